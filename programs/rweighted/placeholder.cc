@@ -1,0 +1,2 @@
+// Temporary: keeps the library non-empty while the flow is being written.
+namespace zorvellix {}
