@@ -29,6 +29,7 @@ inline constexpr int end_of_file = 24;       // "end-of-file during read, unit %
 inline constexpr int file_not_found = 29;    // "file not found, unit %d, file %s"
 inline constexpr int open_failure = 30;      // "open failure, unit %d, file %s"
 inline constexpr int write_error = 38;       // "error during write, unit %d, file %s"
+inline constexpr int read_error = 39;        // "error during read, unit %d, file %s"
 inline constexpr int syntax_error = 59;      // "list-directed I/O syntax error, unit %d, file %s"
 inline constexpr int conversion_error = 64;  // "input conversion error, unit %d, file %s"
 inline constexpr int bounds_exceeded = 161;  // "Program Exception - array bounds exceeded"
@@ -58,6 +59,11 @@ class run_error : public std::exception {
 // The diagnostic `number` with its text, "%d" and "%s" filled with the unit
 // and the path.
 run_error io_error(int number, int unit, std::string_view path);
+
+// The whole text of an input file, opened read-only: a missing file is
+// diagnostic 29, a denied access 9, a directory or another refusal 30, a
+// failed read 39, each naming `unit` and the file's full path.
+std::string read_input_file(const std::filesystem::path& path, int unit);
 
 // ---------------------------------------------------------- free-format reader
 
@@ -101,6 +107,10 @@ enum class read_status { ok, end_of_file, syntax_error, conversion_error };
 // are. Each number is the nearest float to its decimal text. The rest of the
 // last line read is dropped.
 read_status read_reals(line_source& in, std::span<float> targets);
+
+// Turns a failed read into its diagnostic (24, 59 or 64) naming the unit and
+// the file; does nothing for read_status::ok.
+void check_read(read_status status, int unit, std::string_view path);
 
 // One list-directed read statement of one 32-bit integer (the console's
 // numbers): a token with a point or an exponent is read as a double and
@@ -298,7 +308,8 @@ class class_block_counter final : public tail_counter {
 
  private:
   tested_metric metric_;
-  std::array<std::int64_t, class_count + 1> class_total_{};
+  std::array<std::int64_t, class_count + 1> class_total_{};  // 64-bit: no run count overflows it
+  std::vector<float> scratch_;
 };
 
 // The literal counting of one block: for every observed row i and simulated
@@ -306,6 +317,13 @@ class class_block_counter final : public tail_counter {
 // observed[i] >= sim[k] (a tie counts in both tails, a NaN in neither).
 void count_block_pairwise(std::span<const float> observed, std::span<const float> sim, int first,
                           int last, std::span<double> right, std::span<double> left);
+
+// The same counts by sorting the block's simulated values and searching:
+// O(n log n) instead of O(n^2). `scratch` holds at least last - first + 1
+// floats; nothing is allocated.
+void count_block_sorted(std::span<const float> observed, std::span<const float> sim, int first,
+                        int last, std::span<double> right, std::span<double> left,
+                        std::span<float> scratch);
 
 // What makes one program different; everything else is the shared flow.
 struct program_definition {
@@ -323,7 +341,11 @@ struct program_definition {
   // The statistics routine, called on rank_table and on sim_table.
   std::function<void(const rank_matrix& table, std::span<float> mean_out,
                      std::span<float> q_out, std::int32_t marker_count)>
-      stats;
+      stats = [](const rank_matrix& table, std::span<float> mean_out, std::span<float> q_out,
+                 std::int32_t marker_count) {
+        STATS(table, mean_out, q_out, marker_count, study_count);
+      };
+  // The tail counting; when empty, class_block_counter on `metric`.
   std::function<std::unique_ptr<tail_counter>()> make_counter;
 };
 

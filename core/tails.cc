@@ -1,0 +1,85 @@
+// Tail counting inside the class blocks and the P-values. Each observed value
+// is compared with every simulated value of its block; the counts are found by
+// sorting the block's simulated values once and searching, which gives the
+// same whole numbers as comparing all pairs.
+#include <algorithm>
+#include <cmath>
+
+#include "core.h"
+
+namespace zorvellix {
+
+void count_block_pairwise(std::span<const float> observed, std::span<const float> sim, int first,
+                          int last, std::span<double> right, std::span<double> left) {
+  for (int i = first; i <= last; ++i) {
+    const float x = observed[std::size_t(i)];
+    for (int k = first; k <= last; ++k) {
+      const float v = sim[std::size_t(k)];
+      if (x <= v) right[std::size_t(i)] += 1.0;
+      if (x >= v) left[std::size_t(i)] += 1.0;
+    }
+  }
+}
+
+void count_block_sorted(std::span<const float> observed, std::span<const float> sim, int first,
+                        int last, std::span<double> right, std::span<double> left,
+                        std::span<float> scratch) {
+  // A NaN compares false both ways, so it counts in no tail: leave it out.
+  std::size_t n = 0;
+  for (int k = first; k <= last; ++k) {
+    const float v = sim[std::size_t(k)];
+    if (!std::isnan(v)) scratch[n++] = v;
+  }
+  float* const begin = scratch.data();
+  float* const end = begin + n;
+  // operator< makes +0 and -0 equivalent, as the pairwise comparisons do.
+  std::sort(begin, end);
+  for (int i = first; i <= last; ++i) {
+    const float x = observed[std::size_t(i)];
+    if (std::isnan(x)) continue;
+    const auto at_or_above = end - std::lower_bound(begin, end, x);
+    const auto at_or_below = std::upper_bound(begin, end, x) - begin;
+    right[std::size_t(i)] += double(at_or_above);
+    left[std::size_t(i)] += double(at_or_below);
+  }
+}
+
+namespace {
+
+struct metric_arrays {
+  std::span<const float> observed, sim;
+  std::span<double> right, left;
+};
+
+metric_arrays arrays_of(flow_state& s, tested_metric metric) {
+  if (metric == tested_metric::mean)
+    return {s.observed_mean, s.sim_mean, s.mean_right_tail, s.mean_left_tail};
+  return {s.observed_q, s.sim_q, s.q_right_tail, s.q_left_tail};
+}
+
+}  // namespace
+
+void class_block_counter::start(flow_state& s) {
+  class_total_.fill(0);
+  scratch_.assign(std::size_t(s.marker_count) + 1, 0.0f);
+}
+
+void class_block_counter::count_block(flow_state& s, int c, int first, int last) {
+  const metric_arrays a = arrays_of(s, metric_);
+  count_block_sorted(a.observed, a.sim, first, last, a.right, a.left, scratch_);
+  class_total_[std::size_t(c)] += last - first + 1;
+}
+
+void class_block_counter::compute_p_values(flow_state& s) {
+  const metric_arrays a = arrays_of(s, metric_);
+  for (int c = 1; c <= class_count; ++c) {
+    // No runs: 0/0, a NaN, as the report shows it.
+    const double total = double(class_total_[std::size_t(c)]);
+    for (int i = s.blocks.first(c); i <= s.blocks.last(c); ++i) {
+      a.right[std::size_t(i)] /= total;
+      a.left[std::size_t(i)] /= total;
+    }
+  }
+}
+
+}  // namespace zorvellix

@@ -1,0 +1,78 @@
+// Console events, the system clock and the diagnostics of the programs.
+#include "entry.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include "row_sort.h"
+
+namespace zorvellix {
+
+namespace {
+
+const char* program_name = "zorvellix";
+
+void write_all(int fd, const char* text) {
+  std::size_t n = std::strlen(text);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= std::size_t(w);
+  }
+}
+
+// Runs on the signal: only async-signal-safe calls. _exit closes every file;
+// a report not yet begun keeps its earlier content.
+extern "C" void on_console_event(int signal_number) {
+  const char* event = signal_number == SIGINT    ? "control-C"
+                      : signal_number == SIGQUIT ? "control-BREAK"
+                                                 : "window-CLOSE";
+  write_all(2, program_name);
+  write_all(2, ": error (200): program aborting due to ");
+  write_all(2, event);
+  write_all(2, " event\n");
+  ::_exit(128 + signal_number);
+}
+
+void install_console_event_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_console_event;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
+
+time_of_day local_time_of_day() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+}  // namespace
+
+int program_main(const program_definition& program, const char* name) {
+  program_name = name;
+  install_console_event_handlers();
+  std::ios::sync_with_stdio(false);
+  try {
+    run_io io{std::cin, std::cout, std::filesystem::current_path(), local_time_of_day};
+    run(program, io);
+    std::cout.flush();
+    if (!std::cout) throw io_error(diagnostic::write_error, console_output_unit, "stdout");
+    return 0;
+  } catch (const run_error& e) {
+    std::cout.flush();
+    std::cerr << name << ": severe (" << e.number() << "): " << e.text() << '\n';
+    return e.number();
+  } catch (const terminal_error& e) {
+    std::cout.flush();
+    return e.exit_status();
+  }
+}
+
+}  // namespace zorvellix
