@@ -17,8 +17,8 @@ void sort_by_class(rank_matrix& table) {
   const std::int32_t key_count = 1;
   const std::int32_t key_columns[1] = {class_column};
   // Outputs of the row sort that the flow never reads.
-  std::vector<std::int32_t> permutation(std::size_t(rows));
-  std::vector<std::int32_t> group_sizes(std::size_t(rows));
+  std::vector<std::int32_t> permutation(static_cast<std::size_t>(rows));
+  std::vector<std::int32_t> group_sizes(static_cast<std::size_t>(rows));
   std::int32_t group_count = 0;
   std::int32_t missing_rows = 0;
   SROWR(rows, cols, table.cells.data(), rows, compare_option, order_option, return_option,

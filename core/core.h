@@ -299,15 +299,20 @@ class tail_counter {
 
 // The counting of ZORVELLIX R, Q and R weighted: every observed value of a
 // block against every simulated value of the block; class_total per class.
+enum class counting_method { sorted, pairwise };
+
 class class_block_counter final : public tail_counter {
  public:
-  explicit class_block_counter(tested_metric metric) : metric_(metric) {}
+  explicit class_block_counter(tested_metric metric,
+                               counting_method method = counting_method::sorted)
+      : metric_(metric), method_(method) {}
   void start(flow_state& s) override;
   void count_block(flow_state& s, int c, int first, int last) override;
   void compute_p_values(flow_state& s) override;
 
  private:
   tested_metric metric_;
+  counting_method method_;
   std::array<std::int64_t, class_count + 1> class_total_{};  // 64-bit: no run count overflows it
   std::vector<float> scratch_;
 };
@@ -357,6 +362,18 @@ struct run_io {
   clock_source clock;
   std::int32_t marker_count = 13580;
 };
+
+// The steps between the rescaling and the runs: the class sort, STATS on the
+// observed table and the class blocks.
+void prepare_observed(const program_definition& program, flow_state& s);
+
+// The program's tail counter (class_block_counter unless it has its own).
+std::unique_ptr<tail_counter> make_tail_counter(const program_definition& program);
+
+// One simulation run: the seven shuffles, STATS on sim_table and the counting
+// of every class block; the "class=" lines go to `con` when it is given.
+void simulate_run(const program_definition& program, flow_state& s, tail_counter& counter,
+                  uniform_stream& draws, console* con);
 
 // One whole program run. Throws run_error for a diagnostic; the row sort's
 // terminal_error passes through.

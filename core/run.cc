@@ -54,6 +54,28 @@ std::int32_t ask_number(line_source& in) {
 
 }  // namespace
 
+void prepare_observed(const program_definition& program, flow_state& s) {
+  sort_by_class(s.rank_table);
+  program.stats(s.rank_table, s.observed_mean, s.observed_q, s.marker_count);
+  s.blocks = build_class_blocks(s.rank_table);
+}
+
+std::unique_ptr<tail_counter> make_tail_counter(const program_definition& program) {
+  return program.make_counter ? program.make_counter()
+                              : std::make_unique<class_block_counter>(program.metric);
+}
+
+void simulate_run(const program_definition& program, flow_state& s, tail_counter& counter,
+                  uniform_stream& draws, console* con) {
+  for (int j = 1; j <= study_count; ++j)
+    shuffle_study_column(s.rank_table, s.sim_table, j, s.shuffle_work, draws);
+  program.stats(s.sim_table, s.sim_mean, s.sim_q, s.marker_count);
+  for (int c = 1; c <= class_count; ++c) {
+    if (con && program.class_lines) con->line("class=", c);
+    counter.count_block(s, c, s.blocks.first(c), s.blocks.last(c));
+  }
+}
+
 void run(const program_definition& program, run_io& io) {
   console con(io.out);
   show_banner(con, program);
@@ -79,25 +101,15 @@ void run(const program_definition& program, run_io& io) {
   rescale_ranks(s.rank_table, s.valid_count);
 
   report_file report(io.directory / program.report_name);
-  sort_by_class(s.rank_table);
-  program.stats(s.rank_table, s.observed_mean, s.observed_q, s.marker_count);
-  s.blocks = build_class_blocks(s.rank_table);
+  prepare_observed(program, s);
 
-  const std::unique_ptr<tail_counter> counter =
-      program.make_counter ? program.make_counter()
-                           : std::make_unique<class_block_counter>(program.metric);
+  const std::unique_ptr<tail_counter> counter = make_tail_counter(program);
   counter->start(s);
   uniform_stream draws(io.clock);
   // The run loop allocates nothing and opens nothing.
   for (std::int32_t run_index = 1; run_index <= s.run_count; ++run_index) {
     con.line("Run=", run_index);
-    for (int j = 1; j <= study_count; ++j)
-      shuffle_study_column(s.rank_table, s.sim_table, j, s.shuffle_work, draws);
-    program.stats(s.sim_table, s.sim_mean, s.sim_q, s.marker_count);
-    for (int c = 1; c <= class_count; ++c) {
-      if (program.class_lines) con.line("class=", c);
-      counter->count_block(s, c, s.blocks.first(c), s.blocks.last(c));
-    }
+    simulate_run(program, s, *counter, draws, &con);
   }
   counter->compute_p_values(s);
   write_report(report, program, s);

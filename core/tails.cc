@@ -66,7 +66,10 @@ void class_block_counter::start(flow_state& s) {
 
 void class_block_counter::count_block(flow_state& s, int c, int first, int last) {
   const metric_arrays a = arrays_of(s, metric_);
-  count_block_sorted(a.observed, a.sim, first, last, a.right, a.left, scratch_);
+  if (method_ == counting_method::pairwise)
+    count_block_pairwise(a.observed, a.sim, first, last, a.right, a.left);
+  else
+    count_block_sorted(a.observed, a.sim, first, last, a.right, a.left, scratch_);
   class_total_[std::size_t(c)] += last - first + 1;
 }
 
