@@ -22,8 +22,7 @@ void sort_by_class(rank_matrix& table) {
   std::int32_t group_count = 0;
   std::int32_t missing_rows = 0;
   SROWR(rows, cols, table.cells.data(), rows, compare_option, order_option, return_option,
-        key_count, key_columns, permutation.data(), group_count, group_sizes.data(),
-        missing_rows);
+        key_count, key_columns, permutation.data(), group_count, group_sizes.data(), missing_rows);
 }
 
 class_block_table build_class_blocks(const rank_matrix& table) {

@@ -315,6 +315,10 @@ class class_block_counter final : public tail_counter {
   counting_method method_;
   std::array<std::int64_t, class_count + 1> class_total_{};  // 64-bit: no run count overflows it
   std::vector<float> scratch_;
+  // Per block, its observed rows in ascending order of value (the observed
+  // values never change), and where each block's part begins and ends.
+  std::vector<int> ascending_;
+  std::array<std::size_t, class_count + 2> ascending_begin_{};
 };
 
 // The literal counting of one block: for every observed row i and simulated
@@ -323,29 +327,34 @@ class class_block_counter final : public tail_counter {
 void count_block_pairwise(std::span<const float> observed, std::span<const float> sim, int first,
                           int last, std::span<double> right, std::span<double> left);
 
-// The same counts by sorting the block's simulated values and searching:
-// O(n log n) instead of O(n^2). `scratch` holds at least last - first + 1
-// floats; nothing is allocated.
-void count_block_sorted(std::span<const float> observed, std::span<const float> sim, int first,
-                        int last, std::span<double> right, std::span<double> left,
-                        std::span<float> scratch);
+// Writes the rows first..last whose value is not NaN into `rows`, in
+// ascending order of value, and returns how many there are.
+std::size_t ascending_rows(std::span<const float> values, int first, int last, std::span<int> rows);
+
+// The same counts as count_block_pairwise in O(n log n): the block's
+// simulated values are sorted and merged with its observed rows, given in
+// ascending order of value by ascending_rows. `scratch` holds at least
+// last - first + 1 floats; nothing is allocated.
+void count_block_sorted(std::span<const float> observed, std::span<const int> ascending,
+                        std::span<const float> sim, int first, int last, std::span<double> right,
+                        std::span<double> left, std::span<float> scratch);
 
 // What makes one program different; everything else is the shared flow.
 struct program_definition {
   std::vector<std::string_view> metric_lines;  // banner lines between line 8 and line 10
   bool asks_limit = false;
-  std::string_view report_name;                // "output R"
+  std::string_view report_name;  // "output R"
   bool blank_after_report_line = false;
-  bool class_lines = false;                    // "class=" lines in every run
+  bool class_lines = false;  // "class=" lines in every run
   tested_metric metric = tested_metric::mean;
   value_field metric_field = value_format;
-  std::array<std::string_view, 4> headings;    // in the order they are written
-  bool left_before_right = false;              // order of the two P-value sections
+  std::array<std::string_view, 4> headings;  // in the order they are written
+  bool left_before_right = false;            // order of the two P-value sections
   // Read after the rank table, before the rescaling (the weights); may be empty.
   std::function<void(const std::filesystem::path& directory)> read_extra_input;
   // The statistics routine, called on rank_table and on sim_table.
-  std::function<void(const rank_matrix& table, std::span<float> mean_out,
-                     std::span<float> q_out, std::int32_t marker_count)>
+  std::function<void(const rank_matrix& table, std::span<float> mean_out, std::span<float> q_out,
+                     std::int32_t marker_count)>
       stats = [](const rank_matrix& table, std::span<float> mean_out, std::span<float> q_out,
                  std::int32_t marker_count) {
         STATS(table, mean_out, q_out, marker_count, study_count);

@@ -87,15 +87,18 @@ void write_report(report_file& report, const program_definition& program, const 
   heading(first, program.headings[0]);
   std::string rest;
   rest.reserve(std::size_t(s.marker_count) * (3 * 26 + 38) + 256);
-  section(rest, s.blocks, [&](int r) { return double(s.rank_table(r, marker_number_column)); },
-          value_format);
+  section(
+      rest, s.blocks, [&](int r) { return double(s.rank_table(r, marker_number_column)); },
+      value_format);
   heading(rest, program.headings[1]);
-  section(rest, s.blocks, [&](int r) { return double(metric[std::size_t(r)]); },
-          program.metric_field);
+  section(
+      rest, s.blocks, [&](int r) { return double(metric[std::size_t(r)]); }, program.metric_field);
   heading(rest, program.headings[2]);
-  section(rest, s.blocks, [&](int r) { return third[std::size_t(r)]; }, value_format);
+  section(
+      rest, s.blocks, [&](int r) { return third[std::size_t(r)]; }, value_format);
   heading(rest, program.headings[3]);
-  section(rest, s.blocks, [&](int r) { return fourth[std::size_t(r)]; }, value_format);
+  section(
+      rest, s.blocks, [&](int r) { return fourth[std::size_t(r)]; }, value_format);
   report.write(first, rest);
 }
 

@@ -21,26 +21,37 @@ void count_block_pairwise(std::span<const float> observed, std::span<const float
   }
 }
 
-void count_block_sorted(std::span<const float> observed, std::span<const float> sim, int first,
-                        int last, std::span<double> right, std::span<double> left,
-                        std::span<float> scratch) {
+std::size_t ascending_rows(std::span<const float> values, int first, int last,
+                           std::span<int> rows) {
+  std::size_t n = 0;
+  for (int i = first; i <= last; ++i)
+    if (!std::isnan(values[std::size_t(i)])) rows[n++] = i;
+  std::sort(rows.begin(), rows.begin() + std::ptrdiff_t(n),
+            [&](int a, int b) { return values[std::size_t(a)] < values[std::size_t(b)]; });
+  return n;
+}
+
+void count_block_sorted(std::span<const float> observed, std::span<const int> ascending,
+                        std::span<const float> sim, int first, int last, std::span<double> right,
+                        std::span<double> left, std::span<float> scratch) {
   // A NaN compares false both ways, so it counts in no tail: leave it out.
   std::size_t n = 0;
   for (int k = first; k <= last; ++k) {
     const float v = sim[std::size_t(k)];
     if (!std::isnan(v)) scratch[n++] = v;
   }
-  float* const begin = scratch.data();
-  float* const end = begin + n;
   // operator< makes +0 and -0 equivalent, as the pairwise comparisons do.
-  std::sort(begin, end);
-  for (int i = first; i <= last; ++i) {
+  std::sort(scratch.begin(), scratch.begin() + std::ptrdiff_t(n));
+  // Observed values ascend, so both boundaries only move forward.
+  std::size_t below = 0;    // simulated values < x
+  std::size_t at_most = 0;  // simulated values <= x
+  for (const int i : ascending) {
     const float x = observed[std::size_t(i)];
-    if (std::isnan(x)) continue;
-    const auto at_or_above = end - std::lower_bound(begin, end, x);
-    const auto at_or_below = std::upper_bound(begin, end, x) - begin;
-    right[std::size_t(i)] += double(at_or_above);
-    left[std::size_t(i)] += double(at_or_below);
+    while (below < n && scratch[below] < x) ++below;
+    if (at_most < below) at_most = below;
+    while (at_most < n && !(x < scratch[at_most])) ++at_most;
+    right[std::size_t(i)] += double(n - below);
+    left[std::size_t(i)] += double(at_most);
   }
 }
 
@@ -62,14 +73,28 @@ metric_arrays arrays_of(flow_state& s, tested_metric metric) {
 void class_block_counter::start(flow_state& s) {
   class_total_.fill(0);
   scratch_.assign(std::size_t(s.marker_count) + 1, 0.0f);
+  ascending_.assign(std::size_t(s.marker_count) + 1, 0);
+  const metric_arrays a = arrays_of(s, metric_);
+  // The counts start from zero whatever the tails held before.
+  for (int i = 1; i <= s.marker_count; ++i) a.right[std::size_t(i)] = a.left[std::size_t(i)] = 0.0;
+  std::size_t end = 0;
+  for (int c = 1; c <= class_count; ++c) {
+    ascending_begin_[std::size_t(c)] = end;
+    end += ascending_rows(a.observed, s.blocks.first(c), s.blocks.last(c),
+                          std::span<int>(ascending_).subspan(end));
+  }
+  ascending_begin_[class_count + 1] = end;
 }
 
 void class_block_counter::count_block(flow_state& s, int c, int first, int last) {
   const metric_arrays a = arrays_of(s, metric_);
+  const std::size_t begin = ascending_begin_[std::size_t(c)];
+  const std::size_t end = ascending_begin_[std::size_t(c) + 1];
   if (method_ == counting_method::pairwise)
     count_block_pairwise(a.observed, a.sim, first, last, a.right, a.left);
   else
-    count_block_sorted(a.observed, a.sim, first, last, a.right, a.left, scratch_);
+    count_block_sorted(a.observed, std::span<const int>(ascending_).subspan(begin, end - begin),
+                       a.sim, first, last, a.right, a.left, scratch_);
   class_total_[std::size_t(c)] += last - first + 1;
 }
 

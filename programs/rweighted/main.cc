@@ -2,4 +2,6 @@
 #include "entry.h"
 #include "rweighted_program.h"
 
-int main() { return zorvellix::program_main(zorvellix::rweighted_program(), "zorvellix-rweighted"); }
+int main() {
+  return zorvellix::program_main(zorvellix::rweighted_program(), "zorvellix-rweighted");
+}

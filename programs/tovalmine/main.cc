@@ -2,4 +2,6 @@
 #include "entry.h"
 #include "tovalmine_program.h"
 
-int main() { return zorvellix::program_main(zorvellix::tovalmine_program(), "zorvellix-tovalmine"); }
+int main() {
+  return zorvellix::program_main(zorvellix::tovalmine_program(), "zorvellix-tovalmine");
+}

@@ -3,6 +3,7 @@
 // band, observed mean +- restriction_limit, and divides by that count.
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -27,43 +28,55 @@ struct restricted_block {
   int first, last;
 };
 
+// The observed side of a block in the orders the fast counting walks: rows
+// whose band is not NaN by increasing band (bands grow with the observed
+// mean), and of those, rows whose observed Q is not NaN by increasing Q.
+struct restricted_orders {
+  std::span<const int> by_band;
+  std::span<const int> by_q;
+};
+
+// Fills `orders_storage` (2 x block size ints) for one block.
+restricted_orders order_restricted_block(const restricted_block& block,
+                                         std::span<int> orders_storage);
+
 // The literal pairwise counting, the reference for the fast one.
 void count_restricted_pairwise(const restricted_block& block, std::span<std::int64_t> count,
                                std::span<double> right, std::span<double> left);
 
-// Work space of the fast counting, sized once for blocks of up to `rows` rows.
+// Work space of the fast counting, sized once for `rows` rows.
 class restricted_workspace {
  public:
   explicit restricted_workspace(int rows);
   // The same counts as count_restricted_pairwise in O(n log n): the simulated
-  // markers sorted by mean, each band a range of them, and the Q comparisons
-  // answered by a sweep over that order with a Fenwick tree over Q ranks.
-  void count(const restricted_block& block, std::span<std::int64_t> count,
-             std::span<double> right, std::span<double> left);
+  // markers sorted by mean, each band a range of that order found by a merge,
+  // and the Q comparisons answered by one sweep over that order with a
+  // Fenwick tree over the ranks of the simulated Q values.
+  void count(const restricted_block& block, const restricted_orders& orders,
+             std::span<std::int64_t> count, std::span<double> right, std::span<double> left);
 
  private:
   struct sim_point {
-    float mean, q;
+    float mean;
+    float q;
   };
-  struct query {
-    int row;           // sorted row of the marker
-    int position;      // how many of the mean-ordered points lie below the bound
-    int below_q;       // Fenwick prefix holding the Q values < observed Q
-    int at_most_q;     // Fenwick prefix holding the Q values <= observed Q
-    bool upper;        // the band's upper end (added) or lower end (subtracted)
+  struct q_entry {
+    float q;
+    int point;
   };
   std::vector<sim_point> points_;
+  std::vector<q_entry> q_order_;
   std::vector<float> q_sorted_;
   std::vector<int> q_rank_;
   std::vector<int> fenwick_;
-  std::vector<query> queries_, ordered_;
-  std::vector<int> bucket_start_;
+  // Per sorted row: its band as a range of points, and its observed Q as two
+  // Fenwick prefixes (simulated Q values < and <= it).
+  std::vector<int> lower_, upper_, below_, at_most_;
 };
 
 class restricted_counter final : public tail_counter {
  public:
-  explicit restricted_counter(counting_method method = counting_method::sorted)
-      : method_(method) {}
+  explicit restricted_counter(counting_method method = counting_method::sorted) : method_(method) {}
   // Sets the bands (from observed_mean and restriction_limit) and zeroes the
   // Q tails and every restricted_count.
   void start(flow_state& s) override;
@@ -75,6 +88,8 @@ class restricted_counter final : public tail_counter {
 
  private:
   std::vector<restricted_marker> markers_;
+  std::vector<int> orders_storage_;
+  std::array<restricted_orders, class_count + 1> orders_{};
   std::vector<std::int64_t> restricted_count_;  // 64-bit: no run count overflows it
   counting_method method_;
   std::unique_ptr<restricted_workspace> workspace_;
