@@ -1,2 +1,0 @@
-// Temporary: keeps the library non-empty while the flow is being written.
-namespace zorvellix {}
