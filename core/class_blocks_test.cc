@@ -168,8 +168,11 @@ TEST(ClassBlocks, FullTableOfRandomClasses) {
     count[std::size_t(k)] += 1.0f;
   }
   count[60] = 0.0f;  // one class left empty
-  for (float& c : classes)
-    if (int(c) == 60) c = 61.0f, count[61] += 1.0f;
+  for (float& c : classes) {
+    if (int(c) != 60) continue;
+    c = 61.0f;
+    count[61] += 1.0f;
+  }
 
   rank_matrix table = table_of(classes);
   sort_by_class(table);

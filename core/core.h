@@ -259,7 +259,7 @@ class uniform_stream {
 };
 
 // Shuffles column j of `source` into column j of `target` through `work`
-// (marker_count elements): K from marker_count down to 2, missing ranks never
+// (indexed 1..marker_count): K from marker_count down to 2, missing ranks never
 // move and draw nothing, partner L = int(K x u) + 1 redrawn while it hits a
 // missing rank.
 void shuffle_study_column(const rank_matrix& source, rank_matrix& target, int j,

@@ -153,7 +153,10 @@ TEST(FormatValue, AppendsOneFieldToWhatIsThere) {
   std::string out = "x";
   format_value(out, 1.0, value_format);
   format_value(out, 2.0, q_value_format);
-  EXPECT_EQ(out, "x" + blanks_then(6, "1.0000000000000000") + blanks_then(30, "2.0000"));
+  std::string expected = "x";
+  expected += blanks_then(6, "1.0000000000000000");
+  expected += blanks_then(30, "2.0000");
+  EXPECT_EQ(out, expected);
 }
 
 // The field's text from snprintf's exact expansion, with "-0.00..." unsigned
