@@ -107,8 +107,9 @@ void run(const program_definition& program, run_io& io) {
   counter->start(s);
   uniform_stream draws(io.clock);
   // The run loop allocates nothing and opens nothing.
-  for (std::int32_t run_index = 1; run_index <= s.run_count; ++run_index) {
-    con.line("Run=", run_index);
+  // Counted in 64 bits so that a run count of 2147483647 ends.
+  for (std::int64_t run_index = 1; run_index <= s.run_count; ++run_index) {
+    con.line("Run=", std::int32_t(run_index));
     simulate_run(program, s, *counter, draws, &con);
   }
   counter->compute_p_values(s);

@@ -1,0 +1,613 @@
+// Process-level tests: the real executables run in a fresh directory with
+// piped standard streams; their transcripts, exit statuses, diagnostics and
+// the files they leave behind are checked.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow_helpers.h"
+#include "r_program.h"
+#include "rweighted_program.h"
+
+namespace zorvellix {
+namespace {
+
+using testing::console_line;
+using testing::expect_same_text;
+using testing::marker_row;
+using testing::process_options;
+using testing::process_result;
+using testing::program_kind;
+using testing::read_file;
+using testing::run_process;
+using testing::temp_dir;
+using testing::write_file;
+using testing::write_table;
+
+constexpr int markers = 13580;
+constexpr std::uint32_t table_seed = 20240611;
+
+const std::vector<marker_row>& full_table() {
+  static const std::vector<marker_row> rows = testing::random_table(markers, table_seed);
+  return rows;
+}
+
+std::string nan_field() { return " NaN" + std::string(20, ' '); }
+
+// Checks the shape of a report: 4 + 4 x 13580 lines, the headings, every value
+// line of section k `widths[k]` characters; returns the sections.
+std::optional<testing::report_sections> checked_report(
+    const std::optional<std::string>& text, const std::array<std::string_view, 4>& headings,
+    const std::array<std::size_t, 4>& widths) {
+  if (!text) {
+    ADD_FAILURE() << "no report file";
+    return std::nullopt;
+  }
+  auto sections = testing::split_report(*text);
+  if (!sections) {
+    ADD_FAILURE() << "the report is not 4 + 4 x S lines";
+    return std::nullopt;
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::string heading = " ";
+    heading += headings[k];
+    EXPECT_EQ(sections->heading[k], heading);
+    EXPECT_EQ(sections->values[k].size(), std::size_t(markers)) << "section " << k + 1;
+    std::size_t wrong = 0;
+    for (const std::string& line : sections->values[k]) wrong += line.size() != widths[k];
+    EXPECT_EQ(wrong, 0u) << "lines of section " << k + 1 << " not " << widths[k] << " wide";
+  }
+  return sections;
+}
+
+// Every P-value line holds NaN or a number from 0 to 1.
+void expect_p_values(const std::vector<std::string>& lines, bool nan_allowed) {
+  std::size_t bad = 0;
+  for (const std::string& line : lines) {
+    if (line == nan_field()) {
+      bad += !nan_allowed;
+      continue;
+    }
+    const double p = std::stod(line);
+    bad += !(p >= 0.0 && p <= 1.0);
+  }
+  EXPECT_EQ(bad, 0u) << "P-value lines outside 0..1";
+}
+
+constexpr std::array<std::string_view, 4> r_headings = {
+    "gene id", "mean", "right-sided P-value for mean", "left-sided P-value for mean"};
+constexpr std::array<std::size_t, 4> r_widths = {24, 24, 24, 24};
+constexpr std::array<std::size_t, 4> q_widths = {24, 36, 24, 24};
+
+std::string in_process_report(const program_definition& program, const temp_dir& inputs_from,
+                              std::string_view report_name) {
+  temp_dir dir;
+  for (std::string_view name : {"ranks_classed.txt", "weights.txt"}) {
+    if (auto text = read_file(inputs_from / name)) write_file(dir / name, *text);
+  }
+  const auto result = testing::run_flow(program, dir.path(), "0\n", markers);
+  EXPECT_EQ(result.error_number, 0) << result.error_text;
+  return read_file(dir / report_name).value_or("<no report>");
+}
+
+// --------------------------------------------------------------- ZORVELLIX R
+
+TEST(ZorvellixR, TranscriptAndReportForZeroOneAndThreeRuns) {
+  const std::vector<int> order = testing::report_marker_order(full_table());
+  for (int runs : {0, 1, 3}) {
+    SCOPED_TRACE("runs " + std::to_string(runs));
+    temp_dir dir;
+    write_table(dir.path(), full_table());
+    const process_result r = run_process("zorvellix-r", {dir.path(), std::to_string(runs) + "\n"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    expect_same_text(r.out, testing::normal_console(program_kind::r, runs), "console");
+    const auto report = read_file(dir / "output R");
+    const auto sections = checked_report(report, r_headings, r_widths);
+    if (!sections) continue;
+    // Class 1's block first, each block in the order of the class sort.
+    std::size_t misplaced = 0;
+    for (std::size_t k = 0; k < order.size() && k < sections->values[0].size(); ++k)
+      misplaced += sections->values[0][k] != testing::value_line(order[k], 24, 16).substr(0, 24);
+    EXPECT_EQ(misplaced, 0u) << "marker numbers out of report order";
+    // Markers without a valid study have a NaN mean.
+    for (std::size_t k = 0; k < order.size() && k < sections->values[1].size(); ++k) {
+      const auto& ranks = full_table()[std::size_t(order[k] - 1)].ranks;
+      const bool none_valid =
+          std::all_of(ranks.begin(), ranks.end(), [](float v) { return v == testing::missing; });
+      EXPECT_EQ(sections->values[1][k] == nan_field(), none_valid) << "marker " << order[k];
+    }
+    if (runs == 0) {
+      for (std::size_t k : {2u, 3u})
+        EXPECT_EQ(std::set<std::string>(sections->values[k].begin(), sections->values[k].end()),
+                  std::set<std::string>{nan_field()});
+      // Without draws the report is fixed: the executable writes what the
+      // flow writes in-process.
+      expect_same_text(*report, in_process_report(r_program(), dir, "output R"), "output R");
+    } else {
+      expect_p_values(sections->values[2], false);
+      expect_p_values(sections->values[3], false);
+    }
+  }
+}
+
+TEST(ZorvellixR, TableLayoutsGiveTheSameReport) {
+  struct layout {
+    std::string_view name;
+    testing::table_style style;
+    std::string_view tail;  // text after the last needed number
+  };
+  const layout layouts[] = {
+      {"commas", {",", "\n", 1, false}, ""},
+      {"blanks around commas", {" , ", "\n", 1, false}, ""},
+      {"tabs", {"\t", "\n", 1, false}, ""},
+      {"CR LF", {" ", "\r\n", 1, false}, ""},
+      {"one line", {" ", "\n", 0, false}, ""},
+      {"five markers a line", {"  ", "\n", 5, false}, ""},
+      {"repeat form", {" ", "\n", 1, true}, ""},
+      {"text after the last number", {" ", "\n", 1, false}, "1 2 3 gene names\nmore\n"},
+  };
+  temp_dir base;
+  write_table(base.path(), full_table());
+  const process_result b = run_process("zorvellix-r", {base.path(), "0\n"});
+  ASSERT_EQ(b.exit_status, 0) << b.err;
+  const std::string baseline = read_file(base / "output R").value_or("");
+  for (const layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    temp_dir dir;
+    write_file(dir / "ranks_classed.txt",
+               testing::table_text(full_table(), l.style) + std::string(l.tail));
+    const process_result r = run_process("zorvellix-r", {dir.path(), "0\n"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    expect_same_text(read_file(dir / "output R").value_or(""), baseline, "output R");
+  }
+}
+
+TEST(ZorvellixR, LongerEarlierReportIsReplacedWhole) {
+  temp_dir dir;
+  write_table(dir.path(), full_table());
+  std::string old;
+  for (int i = 0; i < 100000; ++i) old += "  an earlier, longer report line\r\n";
+  write_file(dir / "output R", old);
+  const process_result r = run_process("zorvellix-r", {dir.path(), "0\n"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  expect_same_text(read_file(dir / "output R").value_or(""),
+                   in_process_report(r_program(), dir, "output R"), "output R");
+}
+
+TEST(ZorvellixR, AReportThatCannotBeWrittenWholeIsAWriteError) {
+  temp_dir dir;
+  write_table(dir.path(), full_table());
+  const std::string whole = in_process_report(r_program(), dir, "output R");
+  process_options options{dir.path(), "2\n"};
+  options.file_size_limit = 100000;  // far below the table, which is already there
+  const process_result r = run_process("zorvellix-r", options);
+  EXPECT_EQ(r.exit_status, 38);
+  EXPECT_EQ(r.err, "zorvellix-r: severe (38): error during write, unit 3, file " +
+                       (dir / "output R").string() + "\n");
+  expect_same_text(r.out, testing::normal_console(program_kind::r, 2), "console");
+  // The lines written before the failure stay; section 1 does not depend on
+  // the draws.
+  const std::string partial = read_file(dir / "output R").value_or("");
+  EXPECT_EQ(partial.size(), 100000u);
+  EXPECT_EQ(partial, whole.substr(0, partial.size()));
+}
+
+// A failing run: the exit status, the one diagnostic line, what the console
+// showed, and the files left behind.
+struct failure_case {
+  std::string_view name{};
+  std::string_view program = "zorvellix-r";
+  std::function<void(const temp_dir&)> setup{};
+  std::string input = "5\n";
+  int status = 0;
+  // The diagnostic after "<program>: severe (N): "; "%d" stands for the
+  // directory's path.
+  std::string text{};
+  std::function<std::string()> console{};
+  bool other_user = false;
+  bool stdout_to_dev_full = false;
+  std::optional<std::string> report_after{};  // "output R" afterwards; nullopt: absent
+  std::optional<std::string> ranks_after{};   // "ranks_classed.txt" afterwards, when checked
+  bool ranks_absent_after = false;
+  bool weights_absent_after = false;
+};
+
+std::string replace_dir(std::string text, const temp_dir& dir) {
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, dir.path().string());
+  return text;
+}
+
+std::vector<marker_row> with_class(float class_value) {
+  std::vector<marker_row> rows = full_table();
+  rows[6].class_value = class_value;
+  return rows;
+}
+
+const std::string earlier = "an earlier report\r\n";
+
+void run_failure_cases(const std::vector<failure_case>& cases) {
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    if (c.setup) c.setup(dir);
+    process_options options{dir.path(), c.input};
+    options.stdout_to_dev_full = c.stdout_to_dev_full;
+    if (c.other_user && testing::running_as_root()) {
+      ::chmod(dir.path().c_str(), 0777);
+      options.as_nobody = true;
+    }
+    const process_result r = run_process(c.program, options);
+    EXPECT_EQ(r.exit_status, c.status);
+    EXPECT_EQ(r.err, std::string(c.program) + ": severe (" + std::to_string(c.status) +
+                         "): " + replace_dir(c.text, dir) + "\n");
+    if (c.console) expect_same_text(r.out, c.console(), "console");
+    EXPECT_EQ(read_file(dir / "output R"), c.report_after) << "output R";
+    if (c.ranks_after) {
+      EXPECT_EQ(read_file(dir / "ranks_classed.txt"), *c.ranks_after);
+    }
+    if (c.ranks_absent_after) {
+      EXPECT_FALSE(read_file(dir / "ranks_classed.txt"));
+    }
+    if (c.weights_absent_after) {
+      EXPECT_FALSE(read_file(dir / "weights.txt")) << "weights.txt";
+    }
+    ::chmod(dir.path().c_str(), 0700);
+  }
+}
+
+std::string banner_and_runs(program_kind kind, int runs) {
+  return testing::banner(kind) + console_line("Enter the number runs") +
+         console_line("runs=", runs);
+}
+
+TEST(ZorvellixR, DiagnosticsOfBadInput) {
+  const auto table = [](std::vector<marker_row> rows, std::string prefix = "",
+                        bool drop_last = false) {
+    return [rows = std::move(rows), prefix, drop_last](const temp_dir& dir) {
+      std::string text = prefix + testing::table_text(rows);
+      if (drop_last) text.resize(text.find_last_of(' '));  // the last class goes
+      write_file(dir / "ranks_classed.txt", text);
+    };
+  };
+  const auto stopped = [] { return testing::dialogue_console(program_kind::r, 5); };
+  const auto earlier_report = [table](std::vector<marker_row> rows) {
+    return [rows = std::move(rows), table](const temp_dir& dir) {
+      table(rows)(dir);
+      write_file(dir / "output R", earlier);
+    };
+  };
+  const std::vector<failure_case> cases = {
+      {.name = "missing table: not created",
+       .status = 29,
+       .text = "file not found, unit 10, file %d/ranks_classed.txt",
+       .console = [] { return banner_and_runs(program_kind::r, 5); },
+       .ranks_absent_after = true},
+      {.name = "one number too few",
+       .setup = table(full_table(), "", true),
+       .status = 24,
+       .text = "end-of-file during read, unit 10, file %d/ranks_classed.txt",
+       .console = stopped},
+      {.name = "header line",
+       .setup = table(full_table(), "gene s1 s2 s3 s4 s5 s6 s7 class\n"),
+       .status = 59,
+       .text = "list-directed I/O syntax error, unit 10, file %d/ranks_classed.txt",
+       .console = stopped},
+      {.name = "a word beginning with T",
+       .setup = table(full_table(), "TRUE "),
+       .status = 59,
+       .text = "list-directed I/O syntax error, unit 10, file %d/ranks_classed.txt",
+       .console = stopped},
+      {.name = "a number beyond single precision",
+       .setup = table(full_table(), "1e39 "),
+       .status = 64,
+       .text = "input conversion error, unit 10, file %d/ranks_classed.txt",
+       .console = stopped},
+      {.name = "class 0, earlier report kept",
+       .setup = earlier_report(with_class(0.0f)),
+       .status = 161,
+       .text = "Program Exception - array bounds exceeded",
+       .console = stopped,
+       .report_after = earlier},
+      {.name = "class 133, report left empty",
+       .setup = table(with_class(133.0f)),
+       .status = 161,
+       .text = "Program Exception - array bounds exceeded",
+       .console = stopped,
+       .report_after = ""},
+      {.name = "slash after the first marker",
+       .setup =
+           [](const temp_dir& dir) {
+             const std::string text = testing::table_text(full_table());
+             const std::size_t first_line_end = text.find('\n');
+             write_file(dir / "ranks_classed.txt",
+                        text.substr(0, first_line_end) + " /" + text.substr(first_line_end));
+           },
+       .status = 161,
+       .text = "Program Exception - array bounds exceeded",
+       .console = stopped,
+       .report_after = ""},
+      {.name = "table is a directory",
+       .setup =
+           [](const temp_dir& dir) {
+             std::filesystem::create_directory(dir / "ranks_classed.txt");
+           },
+       .status = 30,
+       .text = "open failure, unit 10, file %d/ranks_classed.txt",
+       .console = [] { return banner_and_runs(program_kind::r, 5); }},
+      {.name = "report is a directory",
+       .setup =
+           [table](const temp_dir& dir) {
+             table(full_table())(dir);
+             std::filesystem::create_directory(dir / "output R");
+           },
+       .status = 30,
+       .text = "open failure, unit 3, file %d/output R",
+       .console = stopped,
+       .report_after = std::nullopt},
+  };
+  run_failure_cases(cases);
+}
+
+TEST(ZorvellixR, DiagnosticsOfTheConsole) {
+  const auto table = [](const temp_dir& dir) { write_table(dir.path(), full_table()); };
+  const std::string ranks = testing::table_text(full_table());
+  const auto prompt_only = [] {
+    return testing::banner(program_kind::r) + console_line("Enter the number runs");
+  };
+  const std::vector<failure_case> cases = {
+      {.name = "a word at the prompt",
+       .setup = table,
+       .input = "ten\n",
+       .status = 59,
+       .text = "list-directed I/O syntax error, unit 5, file stdin",
+       .console = prompt_only,
+       .ranks_after = ranks},
+      {.name = "no input at all",
+       .setup = table,
+       .input = "",
+       .status = 24,
+       .text = "end-of-file during read, unit 5, file stdin",
+       .console = prompt_only},
+      {.name = "a run count beyond 32 bits",
+       .setup = table,
+       .input = "99999999999\n",
+       .status = 64,
+       .text = "input conversion error, unit 5, file stdin",
+       .console = prompt_only},
+      {.name = "standard output on a full disk",
+       .setup = table,
+       .status = 38,
+       .text = "error during write, unit 6, file stdout",
+       .stdout_to_dev_full = true},
+  };
+  run_failure_cases(cases);
+}
+
+TEST(ZorvellixR, DiagnosticsOfDeniedAccess) {
+  if (testing::running_as_root() && !testing::can_run_as_nobody())
+    GTEST_SKIP() << "running as root and unable to switch to user 65534";
+  const auto table = [](const temp_dir& dir) { write_table(dir.path(), full_table()); };
+  const std::vector<failure_case> cases = {
+      // Found before the simulation: no "Run=" line, the old content kept.
+      {.name = "read-only earlier report",
+       .setup =
+           [table](const temp_dir& dir) {
+             table(dir);
+             write_file(dir / "output R", earlier);
+             ::chmod((dir / "output R").c_str(), 0444);
+           },
+       .status = 9,
+       .text = "permission to access file denied, unit 3, file %d/output R",
+       .console = [] { return testing::dialogue_console(program_kind::r, 5); },
+       .other_user = true,
+       .report_after = earlier},
+      {.name = "unreadable table",
+       .setup =
+           [table](const temp_dir& dir) {
+             table(dir);
+             ::chmod((dir / "ranks_classed.txt").c_str(), 0200);
+           },
+       .status = 9,
+       .text = "permission to access file denied, unit 10, file %d/ranks_classed.txt",
+       .console = [] { return banner_and_runs(program_kind::r, 5); },
+       .other_user = true},
+  };
+  run_failure_cases(cases);
+}
+
+TEST(ZorvellixR, ConsoleEventsEndTheRunAndKeepTheEarlierReport) {
+  struct event_case {
+    int signal_number;
+    std::string_view event;
+  };
+  for (const event_case& e : {event_case{SIGINT, "control-C"}, event_case{SIGQUIT, "control-BREAK"},
+                              event_case{SIGHUP, "window-CLOSE"}}) {
+    SCOPED_TRACE(e.event);
+    temp_dir dir;
+    write_table(dir.path(), full_table());
+    write_file(dir / "output R", earlier);
+    testing::child_process child("zorvellix-r", {dir.path(), "2147483647\n"});
+    ASSERT_TRUE(child.read_until("Run=", std::chrono::seconds(60)));
+    child.send_signal(e.signal_number);
+    const process_result r = child.finish();
+    EXPECT_EQ(r.exit_status, 128 + e.signal_number);
+    EXPECT_EQ(r.err, "zorvellix-r: error (200): program aborting due to " + std::string(e.event) +
+                         " event\n");
+    EXPECT_EQ(read_file(dir / "output R"), earlier);
+    // The dialogue, then whole "Run=" lines counting up from 1.
+    const std::string head = testing::dialogue_console(program_kind::r, 2147483647);
+    ASSERT_EQ(r.out.substr(0, head.size()), head);
+    std::string expected_runs;
+    std::size_t n = 0;
+    while (expected_runs.size() < r.out.size() - head.size())
+      expected_runs += console_line("Run=", static_cast<long long>(++n));
+    expect_same_text(r.out.substr(head.size()), expected_runs, "run lines");
+  }
+}
+
+// ------------------------------------------------- the other three programs
+
+// Copies the example rank table and weights into `dir`.
+void copy_examples(const temp_dir& dir) {
+  const std::filesystem::path examples =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "examples";
+  for (std::string_view name : {"ranks_classed.txt", "weights.txt"}) {
+    const auto text = read_file(examples / name);
+    ASSERT_TRUE(text) << "missing example " << name;
+    write_file(dir / name, *text);
+  }
+}
+
+// The example table's valid study counts, by marker number from 1.
+std::vector<int> example_valid_counts(const temp_dir& dir) {
+  std::istringstream in(read_file(dir / "ranks_classed.txt").value_or(""));
+  std::vector<int> counts;
+  for (int m = 0; m < markers; ++m) {
+    int valid = 0;
+    for (int j = 0; j < 8; ++j) {
+      double v = 0;
+      in >> v;
+      if (j < 7 && float(v) != testing::missing) ++valid;
+    }
+    counts.push_back(valid);
+  }
+  EXPECT_TRUE(in) << "the example table did not parse as 13580 x 8 numbers";
+  return counts;
+}
+
+TEST(OtherPrograms, ZorvellixQOnTheExampleData) {
+  temp_dir dir;
+  copy_examples(dir);
+  write_file(dir / "output R", earlier);
+  const process_result r = run_process("zorvellix-q", {dir.path(), "2\n"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  expect_same_text(r.out, testing::normal_console(program_kind::q, 2), "console");
+  EXPECT_EQ(read_file(dir / "output R"), earlier);
+  const auto sections = checked_report(
+      read_file(dir / "output Q"),
+      {"gene id", "Q", "right-sided P-value for Q", "left-sided P-value for Q"}, q_widths);
+  if (!sections) return;
+  expect_p_values(sections->values[2], false);
+  expect_p_values(sections->values[3], false);
+  // A marker with at most one valid study has Q 0 in every table, and every
+  // rank is finite: its right-sided P-value is exactly 1.
+  const std::vector<int> valid = example_valid_counts(dir);
+  int checked = 0;
+  for (std::size_t k = 0; k < sections->values[0].size(); ++k) {
+    const int m = std::stoi(sections->values[0][k]);
+    if (valid[std::size_t(m - 1)] > 1) continue;
+    ++checked;
+    EXPECT_EQ(sections->values[1][k], std::string(30, ' ') + "0.0000") << "marker " << m;
+    EXPECT_EQ(sections->values[2][k], "      1.0000000000000000") << "marker " << m;
+  }
+  EXPECT_GT(checked, 0) << "the example data should hold markers with at most one study";
+}
+
+TEST(OtherPrograms, ZorvellixTovalmineOnTheExampleData) {
+  temp_dir dir;
+  copy_examples(dir);
+  const process_result r = run_process("zorvellix-tovalmine", {dir.path(), "500\n1\n"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  expect_same_text(r.out, testing::normal_console(program_kind::tovalmine, 1, 500), "console");
+  const auto sections = checked_report(
+      read_file(dir / "output Tovalmine"),
+      {"gene id", "Q", "left-sided P-value for Tovalmine", "right-sided P-value for Tovalmine"},
+      q_widths);
+  if (!sections) return;
+  expect_p_values(sections->values[2], true);
+  expect_p_values(sections->values[3], true);
+  // Sections 1 and 2 are those of ZORVELLIX Q on the same table.
+  const process_result q = run_process("zorvellix-q", {dir.path(), "0\n"});
+  ASSERT_EQ(q.exit_status, 0) << q.err;
+  const auto q_sections = testing::split_report(read_file(dir / "output Q").value_or(""));
+  ASSERT_TRUE(q_sections);
+  EXPECT_EQ(sections->values[0], q_sections->values[0]);
+  EXPECT_EQ(sections->values[1], q_sections->values[1]);
+}
+
+TEST(OtherPrograms, ZorvellixRWeightedLooksLikeRAndReplacesItsReport) {
+  temp_dir dir;
+  copy_examples(dir);
+  const process_result r = run_process("zorvellix-r", {dir.path(), "2\n"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const process_result w = run_process("zorvellix-rweighted", {dir.path(), "2\n"});
+  EXPECT_EQ(w.exit_status, 0);
+  EXPECT_EQ(w.err, "");
+  expect_same_text(w.out, r.out, "console of zorvellix-rweighted against zorvellix-r");
+  checked_report(read_file(dir / "output R"), r_headings, r_widths);
+  // Without draws the weighted report is fixed: after a run of zorvellix-r,
+  // "output R" holds exactly the weighted report.
+  const process_result w0 = run_process("zorvellix-rweighted", {dir.path(), "0\n"});
+  EXPECT_EQ(w0.exit_status, 0) << w0.err;
+  expect_same_text(w0.out, testing::normal_console(program_kind::r, 0), "console");
+  const std::string weighted = in_process_report(rweighted_program(), dir, "output R");
+  expect_same_text(read_file(dir / "output R").value_or(""), weighted, "output R");
+  EXPECT_NE(weighted, in_process_report(r_program(), dir, "output R"));
+}
+
+TEST(OtherPrograms, DiagnosticsOfTovalmineAndRWeighted) {
+  const auto table = [](const temp_dir& dir) { write_table(dir.path(), full_table()); };
+  const std::vector<failure_case> cases = {
+      {.name = "tovalmine: a word at the limit prompt",
+       .program = "zorvellix-tovalmine",
+       .setup = table,
+       .input = "five\n2\n",
+       .status = 59,
+       .text = "list-directed I/O syntax error, unit 5, file stdin",
+       .console =
+           [] {
+             return testing::banner(program_kind::tovalmine) + console_line("Enter the limit");
+           }},
+      {.name = "tovalmine: missing table",
+       .program = "zorvellix-tovalmine",
+       .input = "5\n2\n",
+       .status = 29,
+       .text = "file not found, unit 10, file %d/ranks_classed.txt",
+       .ranks_absent_after = true},
+      {.name = "rweighted: missing weights, earlier report kept",
+       .program = "zorvellix-rweighted",
+       .setup =
+           [table](const temp_dir& dir) {
+             table(dir);
+             write_file(dir / "output R", earlier);
+           },
+       .status = 29,
+       .text = "file not found, unit 18, file %d/weights.txt",
+       .console = [] { return testing::dialogue_console(program_kind::r, 5); },
+       .report_after = earlier,
+       .weights_absent_after = true},
+      {.name = "rweighted: short weights",
+       .program = "zorvellix-rweighted",
+       .setup =
+           [table](const temp_dir& dir) {
+             table(dir);
+             write_file(dir / "weights.txt", "1 1 1\n1 1 1\n");
+           },
+       .status = 24,
+       .text = "end-of-file during read, unit 18, file %d/weights.txt"},
+      {.name = "rweighted: a bad table stops before the weights",
+       .program = "zorvellix-rweighted",
+       .setup =
+           [](const temp_dir& dir) { write_file(dir / "ranks_classed.txt", "study1 study2\n"); },
+       .status = 59,
+       .text = "list-directed I/O syntax error, unit 10, file %d/ranks_classed.txt",
+       .weights_absent_after = true},
+  };
+  run_failure_cases(cases);
+}
+
+}  // namespace
+}  // namespace zorvellix
