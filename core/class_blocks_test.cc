@@ -15,18 +15,10 @@
 #include <vector>
 
 #include "core.h"
+#include "test_bits.h"
 
 namespace zorvellix {
 namespace {
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-
-std::string hex(float f) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%a (0x%08x)", static_cast<double>(f),
-                static_cast<unsigned>(bits(f)));
-  return text;
-}
 
 // A table whose row i holds the class classes[i-1] and, in study j, the rank
 // 100 i + j, so that every cell tells which input row it came from.

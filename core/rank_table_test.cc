@@ -13,21 +13,13 @@
 #include <vector>
 
 #include "core.h"
+#include "test_bits.h"
 
 namespace zorvellix {
 namespace {
 
 constexpr int markers = 13580;
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-
-std::string hex(float f) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%a (0x%08x)", static_cast<double>(f),
-                static_cast<unsigned>(bits(f)));
-  return text;
-}
 
 // A table of missing ranks whose class column holds 1.5 and marker column 7.
 rank_matrix missing_table() {

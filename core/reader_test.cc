@@ -16,16 +16,10 @@
 #include <vector>
 
 #include "core.h"
+#include "test_bits.h"
 
 namespace zorvellix {
 namespace {
-
-std::string hex(float f) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%a (0x%08x)", static_cast<double>(f),
-                static_cast<unsigned>(std::bit_cast<std::uint32_t>(f)));
-  return text;
-}
 
 std::string status_name(read_status s) {
   switch (s) {

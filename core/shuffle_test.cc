@@ -16,21 +16,13 @@
 #include <vector>
 
 #include "core.h"
+#include "test_bits.h"
 
 namespace zorvellix {
 namespace {
 
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 constexpr std::int64_t modulus = 2147483647;
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-
-std::string hex(float f) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%a (0x%08x)", static_cast<double>(f),
-                static_cast<unsigned>(bits(f)));
-  return text;
-}
 
 time_of_day no_clock() {
   ADD_FAILURE() << "the clock was read";

@@ -13,19 +13,13 @@
 #include <vector>
 
 #include "core.h"
+#include "test_bits.h"
 
 namespace zorvellix {
 namespace {
 
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 constexpr float untouched = 12345.5f;  // marks result elements that must not be written
-
-std::string hex(float f) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%a (0x%08x)", static_cast<double>(f),
-                static_cast<unsigned>(std::bit_cast<std::uint32_t>(f)));
-  return text;
-}
 
 // Bit for bit; any NaN matches any NaN, since the NaN's payload is not part of
 // the result.

@@ -16,20 +16,13 @@
 #include <vector>
 
 #include "core.h"
+#include "test_bits.h"
 
 namespace zorvellix {
 namespace {
 
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
-
-std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
-
-std::string hex(double d) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%a (0x%016llx)", d, static_cast<unsigned long long>(bits(d)));
-  return text;
-}
 
 bool same(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);

@@ -12,20 +12,12 @@
 #include <string>
 
 #include "core.h"
+#include "test_bits.h"
 
 namespace zorvellix {
 namespace {
 
 constexpr std::int64_t modulus = 2147483647;
-
-std::string hex(float f) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%a (0x%08x)", static_cast<double>(f),
-                static_cast<unsigned>(std::bit_cast<std::uint32_t>(f)));
-  return text;
-}
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // A clock that must not be read.
 time_of_day no_clock() {

@@ -14,17 +14,12 @@
 #include <vector>
 
 #include "core.h"
+#include "test_bits.h"
 
 namespace zorvellix {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-std::string hex(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%a", value);
-  return text;
-}
 
 std::string field_text(double value, value_field field) {
   std::string out;
