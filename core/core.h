@@ -30,6 +30,7 @@ inline constexpr int file_not_found = 29;    // "file not found, unit %d, file %
 inline constexpr int open_failure = 30;      // "open failure, unit %d, file %s"
 inline constexpr int write_error = 38;       // "error during write, unit %d, file %s"
 inline constexpr int read_error = 39;        // "error during read, unit %d, file %s"
+inline constexpr int out_of_memory = 41;     // "insufficient virtual memory"
 inline constexpr int syntax_error = 59;      // "list-directed I/O syntax error, unit %d, file %s"
 inline constexpr int conversion_error = 64;  // "input conversion error, unit %d, file %s"
 inline constexpr int bounds_exceeded = 161;  // "Program Exception - array bounds exceeded"
@@ -60,10 +61,29 @@ class run_error : public std::exception {
 // and the path.
 run_error io_error(int number, int unit, std::string_view path);
 
-// The whole text of an input file, opened read-only: a missing file is
-// diagnostic 29, a denied access 9, a directory or another refusal 30, a
-// failed read 39, each naming `unit` and the file's full path.
-std::string read_input_file(const std::filesystem::path& path, int unit);
+// The full path that a diagnostic names (the path as given when the working
+// directory cannot be found).
+std::string full_path(const std::filesystem::path& path);
+
+// An input file, opened read-only and never created: a missing file is
+// diagnostic 29, a denied access 9, a directory or another refusal 30, each
+// naming `unit` and the file's full path. Closed when destroyed.
+class input_file {
+ public:
+  input_file(const std::filesystem::path& path, int unit);
+  ~input_file();
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+
+  // The whole text of the file; a failed read is diagnostic 39.
+  std::string read_all();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int unit_;
+  int fd_ = -1;
+};
 
 // ---------------------------------------------------------- free-format reader
 

@@ -27,29 +27,39 @@ int open_diagnostic(int error) {
 
 }  // namespace
 
-std::string read_input_file(const std::filesystem::path& path, int unit) {
-  const std::string full = std::filesystem::absolute(path).string();
-  const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw io_error(open_diagnostic(errno), unit, full);
+std::string full_path(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path.string() : full.lexically_normal().string();
+}
+
+input_file::input_file(const std::filesystem::path& path, int unit)
+    : path_(full_path(path)), unit_(unit) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw io_error(open_diagnostic(errno), unit_, path_);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw io_error(diagnostic::open_failure, unit, full);
+  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd_);
+    throw io_error(diagnostic::open_failure, unit_, path_);
   }
+}
+
+input_file::~input_file() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string input_file::read_all() {
   std::string text;
-  if (info.st_size > 0) text.reserve(std::size_t(info.st_size));
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      throw io_error(diagnostic::read_error, unit, full);
+      throw io_error(diagnostic::read_error, unit_, path_);
     }
     text.append(buffer, std::size_t(n));
   }
-  ::close(fd);
   return text;
 }
 

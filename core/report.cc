@@ -4,16 +4,17 @@
 #include "report.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace zorvellix {
 
-report_file::report_file(const std::filesystem::path& path)
-    : path_(std::filesystem::absolute(path).string()) {
+report_file::report_file(const std::filesystem::path& path) : path_(full_path(path)) {
   // No O_TRUNC: an earlier report stays as it is until the first line is written.
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     const int number = (errno == EACCES || errno == EPERM || errno == EROFS)
                            ? diagnostic::permission_denied
@@ -36,11 +37,36 @@ void report_file::write_at(std::string_view bytes, off_t offset) {
   }
 }
 
+namespace {
+
+// Holds back the console events while the first line replaces an earlier
+// report, so an interrupt never leaves the new heading before old content.
+class console_events_held {
+ public:
+  console_events_held() {
+    sigset_t events;
+    sigemptyset(&events);
+    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) sigaddset(&events, signal_number);
+    pthread_sigmask(SIG_BLOCK, &events, &previous_);
+  }
+  ~console_events_held() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  console_events_held(const console_events_held&) = delete;
+  console_events_held& operator=(const console_events_held&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
 void report_file::write(std::string_view first_line, std::string_view rest) {
-  write_at(first_line, 0);
-  // Nothing of an earlier, longer report may remain behind the new one.
-  if (::ftruncate(fd_, off_t(first_line.size())) != 0)
-    throw io_error(diagnostic::write_error, report_unit, path_);
+  {
+    const console_events_held held;
+    write_at(first_line, 0);
+    // Nothing of an earlier, longer report may remain behind the new one.
+    if (::ftruncate(fd_, off_t(first_line.size())) != 0)
+      throw io_error(diagnostic::write_error, report_unit, path_);
+  }
   off_t offset = off_t(first_line.size());
   constexpr std::size_t chunk = 1 << 16;
   while (!rest.empty()) {

@@ -91,12 +91,11 @@ void run(const program_definition& program, run_io& io) {
   s.run_count = ask_number(typed);
   con.line("runs=", s.run_count);
 
-  const std::filesystem::path table_path =
-      std::filesystem::absolute(io.directory / "ranks_classed.txt");
-  text_lines table_text(read_input_file(table_path, input_unit));
+  input_file table_file(io.directory / "ranks_classed.txt", input_unit);
   con.line("see file \"" + std::string(program.report_name) + "\" for the results");
   if (program.blank_after_report_line) con.line(" ");
-  read_rank_values(table_text, s.rank_table, table_path.string());
+  text_lines table_text(table_file.read_all());
+  read_rank_values(table_text, s.rank_table, table_file.path());
   if (program.read_extra_input) program.read_extra_input(io.directory);
   rescale_ranks(s.rank_table, s.valid_count);
 

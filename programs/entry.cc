@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <new>
 
 #include "row_sort.h"
 
@@ -42,8 +43,13 @@ extern "C" void on_console_event(int signal_number) {
 void install_console_event_handlers() {
   struct sigaction action {};
   action.sa_handler = on_console_event;
+  // One event at a time: a second one waits, and the process ends first.
   sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) sigaddset(&action.sa_mask, signal_number);
   for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  // A console that has gone away makes the write fail (diagnostic 38)
+  // instead of ending the process silently.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 time_of_day local_time_of_day() {
@@ -60,7 +66,7 @@ int program_main(const program_definition& program, const char* name) {
   install_console_event_handlers();
   std::ios::sync_with_stdio(false);
   try {
-    run_io io{std::cin, std::cout, std::filesystem::current_path(), local_time_of_day};
+    run_io io{std::cin, std::cout, ".", local_time_of_day};
     run(program, io);
     std::cout.flush();
     if (!std::cout) throw io_error(diagnostic::write_error, console_output_unit, "stdout");
@@ -72,6 +78,11 @@ int program_main(const program_definition& program, const char* name) {
   } catch (const terminal_error& e) {
     std::cout.flush();
     return e.exit_status();
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << name << ": severe (" << diagnostic::out_of_memory
+              << "): insufficient virtual memory\n";
+    return diagnostic::out_of_memory;
   }
 }
 

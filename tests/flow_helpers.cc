@@ -398,7 +398,19 @@ bool can_run_as_nobody() {
 
 child_process::child_process(std::string_view name, const process_options& options) {
   ::signal(SIGPIPE, SIG_IGN);  // a child that ends early must not kill the tests
-  const std::string exe = executable(name).string();
+  std::string exe = executable(name).string();
+  if (options.as_nobody) {
+    // The build tree may lie below a directory that user 65534 cannot enter
+    // (a clone in a private temporary directory): run a copy from the
+    // working directory, which the test has opened to everyone.
+    const std::filesystem::path copy = options.cwd / ".program";
+    std::filesystem::copy_file(exe, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(
+        copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+    exe = copy.string();
+  }
   const std::string cwd = options.cwd.string();
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 ||
@@ -496,6 +508,11 @@ bool child_process::read_until(std::string_view needle, std::chrono::seconds tim
 
 void child_process::send_signal(int signal_number) {
   if (pid_ > 0) ::kill(pid_, signal_number);
+}
+
+void child_process::close_output() {
+  if (out_fd_ >= 0) ::close(out_fd_);
+  out_fd_ = -1;
 }
 
 process_result child_process::finish() {

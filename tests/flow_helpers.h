@@ -169,6 +169,8 @@ class child_process {
   // timeout.
   bool read_until(std::string_view needle, std::chrono::seconds timeout);
   void send_signal(int signal_number);
+  // Closes the reading end of standard output, as a console that goes away.
+  void close_output();
   // Reads both outputs to their end and waits for the process.
   process_result finish();
 

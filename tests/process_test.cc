@@ -456,6 +456,19 @@ TEST(ZorvellixR, ConsoleEventsEndTheRunAndKeepTheEarlierReport) {
   }
 }
 
+TEST(ZorvellixR, AConsoleThatGoesAwayIsAWriteError) {
+  temp_dir dir;
+  write_table(dir.path(), full_table());
+  write_file(dir / "output R", earlier);
+  testing::child_process child("zorvellix-r", {dir.path(), "2147483647\n"});
+  ASSERT_TRUE(child.read_until("Run=", std::chrono::seconds(60)));
+  child.close_output();
+  const process_result r = child.finish();
+  EXPECT_EQ(r.exit_status, 38);
+  EXPECT_EQ(r.err, "zorvellix-r: severe (38): error during write, unit 6, file stdout\n");
+  EXPECT_EQ(read_file(dir / "output R"), earlier);
+}
+
 // ------------------------------------------------- the other three programs
 
 // Copies the example rank table and weights into `dir`.

@@ -4,11 +4,11 @@
 namespace zorvellix {
 
 void read_study_weights(const std::filesystem::path& directory, weight_array& weights) {
-  const std::filesystem::path path = std::filesystem::absolute(directory / "weights.txt");
-  text_lines lines(read_input_file(path, weights_unit));
+  input_file file(directory / "weights.txt", weights_unit);
+  text_lines lines(file.read_all());
   const int weight_count = int(column_count - 1.0f);
   check_read(read_reals(lines, std::span<float>(weights.data(), std::size_t(weight_count))),
-             weights_unit, path.string());
+             weights_unit, file.path());
 }
 
 void STATS(const rank_matrix& table, const weight_array& study_weights, std::span<float> mean_out,
