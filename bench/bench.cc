@@ -59,21 +59,22 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 time_of_day midnight() { return {0, 0, 0}; }
 
-// Runs per second of `runs` simulation runs with `counter`.
-double simulate(const program_definition& p, flow_state s, tail_counter& counter, int runs) {
+// Runs per second of `runs` simulation runs with `counter`, the shuffles on
+// the same thread or drawn ahead on a second one.
+double simulate(const program_definition& p, flow_state s, tail_counter& counter, int runs,
+                bool overlap) {
   counter.start(s);
+  s.run_count = runs;
   uniform_stream draws(midnight);
   const auto start = std::chrono::steady_clock::now();
-  for (int r = 0; r < runs; ++r) simulate_run(p, s, counter, draws, nullptr);
+  run_loop(p, s, counter, draws, nullptr, overlap);
   return runs / seconds_since(start);
 }
 
 double draws_alone(flow_state s, int runs) {
   uniform_stream draws(midnight);
   const auto start = std::chrono::steady_clock::now();
-  for (int r = 0; r < runs; ++r)
-    for (int j = 1; j <= study_count; ++j)
-      shuffle_study_column(s.rank_table, s.sim_table, j, s.shuffle_work, draws);
+  for (int r = 0; r < runs; ++r) shuffle_run(s.rank_table, s.sim_table, s.shuffle_work, draws);
   return runs / seconds_since(start);
 }
 
@@ -104,8 +105,8 @@ int main(int argc, char** argv) {
         {"R weighted", rweighted_program(), literal_block_counter},
     };
     std::printf("%d runs per measurement, %d markers\n\n", runs, markers);
-    std::printf("%-11s %-8s %12s %12s %12s %10s %10s\n", "program", "table", "runs/s", "literal",
-                "draws only", "x draws", "x literal");
+    std::printf("%-11s %-8s %10s %10s %10s %10s %8s %8s %9s\n", "program", "table", "runs/s",
+                "2 threads", "literal", "draws", "x draws", "2t x dr", "x literal");
     for (const char* table : {"example", "skewed"}) {
       flow_state base = std::string(table) == "example" ? example_table(examples) : skewed_table();
       base.restriction_limit = 1000;
@@ -115,11 +116,14 @@ int main(int argc, char** argv) {
         flow_state s = base;
         prepare_observed(b.definition, s);
         const auto fast = make_tail_counter(b.definition);
-        const double fast_rate = simulate(b.definition, s, *fast, runs);
+        const double fast_rate = simulate(b.definition, s, *fast, runs, false);
+        const double overlap_rate = simulate(b.definition, s, *fast, runs, true);
         const auto literal = b.literal(b.definition);
-        const double literal_rate = simulate(b.definition, s, *literal, std::max(1, runs / 10));
-        std::printf("%-11s %-8s %12.1f %12.1f %12.1f %10.2f %10.1f\n", b.name, table, fast_rate,
-                    literal_rate, floor, floor / fast_rate, fast_rate / literal_rate);
+        const double literal_rate =
+            simulate(b.definition, s, *literal, std::max(2, runs / 10), false);
+        std::printf("%-11s %-8s %10.1f %10.1f %10.1f %10.1f %8.2f %8.2f %9.1f\n", b.name, table,
+                    fast_rate, overlap_rate, literal_rate, floor, floor / fast_rate,
+                    floor / overlap_rate, fast_rate / literal_rate);
       }
     }
   } catch (const run_error& e) {

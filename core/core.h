@@ -390,6 +390,7 @@ struct run_io {
   std::filesystem::path directory;  // the working directory
   clock_source clock;
   std::int32_t marker_count = 13580;
+  bool overlap_shuffles = false;  // draw the next run's shuffles on a second thread
 };
 
 // The steps between the rescaling and the runs: the class sort, STATS on the
@@ -399,10 +400,22 @@ void prepare_observed(const program_definition& program, flow_state& s);
 // The program's tail counter (class_block_counter unless it has its own).
 std::unique_ptr<tail_counter> make_tail_counter(const program_definition& program);
 
-// One simulation run: the seven shuffles, STATS on sim_table and the counting
-// of every class block; the "class=" lines go to `con` when it is given.
-void simulate_run(const program_definition& program, flow_state& s, tail_counter& counter,
-                  uniform_stream& draws, console* con);
+// The seven shuffles of one run: each study column of `rank_table` shuffled
+// into the same column of `sim` through `work`, from one stream of draws.
+void shuffle_run(const rank_matrix& rank_table, rank_matrix& sim, std::span<float> work,
+                 uniform_stream& draws);
+
+// The rest of one run: STATS on its shuffled table `sim` and the counting of
+// every class block; the "class=" lines go to `con` when it is given.
+void count_run(const program_definition& program, flow_state& s, const rank_matrix& sim,
+               tail_counter& counter, console* con);
+
+// The runs 1..s.run_count, each shown by its "Run=" line on `con` (when given)
+// before its counting. With `overlap`, a second thread draws the shuffles one
+// run ahead of the counting: the stream of draws, and so every count, is the
+// same as on one thread. Nothing is allocated once the runs have begun.
+void run_loop(const program_definition& program, flow_state& s, tail_counter& counter,
+              uniform_stream& draws, console* con, bool overlap);
 
 // One whole program run. Throws run_error for a diagnostic; the row sort's
 // terminal_error passes through.

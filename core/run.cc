@@ -65,17 +65,6 @@ std::unique_ptr<tail_counter> make_tail_counter(const program_definition& progra
                               : std::make_unique<class_block_counter>(program.metric);
 }
 
-void simulate_run(const program_definition& program, flow_state& s, tail_counter& counter,
-                  uniform_stream& draws, console* con) {
-  for (int j = 1; j <= study_count; ++j)
-    shuffle_study_column(s.rank_table, s.sim_table, j, s.shuffle_work, draws);
-  program.stats(s.sim_table, s.sim_mean, s.sim_q, s.marker_count);
-  for (int c = 1; c <= class_count; ++c) {
-    if (con && program.class_lines) con->line("class=", c);
-    counter.count_block(s, c, s.blocks.first(c), s.blocks.last(c));
-  }
-}
-
 void run(const program_definition& program, run_io& io) {
   console con(io.out);
   show_banner(con, program);
@@ -105,12 +94,7 @@ void run(const program_definition& program, run_io& io) {
   const std::unique_ptr<tail_counter> counter = make_tail_counter(program);
   counter->start(s);
   uniform_stream draws(io.clock);
-  // The run loop allocates nothing and opens nothing.
-  // Counted in 64 bits so that a run count of 2147483647 ends.
-  for (std::int64_t run_index = 1; run_index <= s.run_count; ++run_index) {
-    con.line("Run=", std::int32_t(run_index));
-    simulate_run(program, s, *counter, draws, &con);
-  }
+  run_loop(program, s, *counter, draws, &con, io.overlap_shuffles);
   counter->compute_p_values(s);
   write_report(report, program, s);
 }

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <iostream>
 #include <new>
+#include <thread>
 
 #include "row_sort.h"
 
@@ -67,6 +68,7 @@ int program_main(const program_definition& program, const char* name) {
   std::ios::sync_with_stdio(false);
   try {
     run_io io{std::cin, std::cout, ".", local_time_of_day};
+    io.overlap_shuffles = std::thread::hardware_concurrency() > 1;
     run(program, io);
     std::cout.flush();
     if (!std::cout) throw io_error(diagnostic::write_error, console_output_unit, "stdout");

@@ -353,16 +353,19 @@ std::string report_text(const std::array<std::string_view, 4>& headings,
 // ----------------------------------------------------------------- in-process
 
 flow_result run_flow(const program_definition& program, const std::filesystem::path& dir,
-                     std::string input, int markers, time_of_day clock) {
+                     std::string input, int markers, time_of_day clock, bool overlap) {
   flow_result result;
   std::istringstream in(std::move(input));
   std::ostringstream out;
-  run_io io{in, out, dir,
+  run_io io{in,
+            out,
+            dir,
             [&result, clock] {
               ++result.clock_reads;
               return clock;
             },
-            markers};
+            markers,
+            overlap};
   try {
     run(program, io);
   } catch (const run_error& e) {

@@ -127,9 +127,11 @@ struct flow_result {
 };
 
 // Runs `program` on `input` (the typed lines) in `dir` with `markers` markers
-// and a fixed clock, catching the diagnostic.
+// and a fixed clock, catching the diagnostic; with `overlap` the shuffles are
+// drawn on a second thread.
 flow_result run_flow(const program_definition& program, const std::filesystem::path& dir,
-                     std::string input, int markers, time_of_day clock = {0, 0, 0});
+                     std::string input, int markers, time_of_day clock = {0, 0, 0},
+                     bool overlap = false);
 
 // ------------------------------------------------------------------ processes
 
