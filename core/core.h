@@ -317,10 +317,12 @@ class tail_counter {
   virtual void compute_p_values(flow_state& s) = 0;
 };
 
-// The counting of ZORVELLIX R, Q and R weighted: every observed value of a
-// block against every simulated value of the block; class_total per class.
+// How a counter finds its counts: by sorting (the programs), or by the
+// literal comparison of all pairs (the reference for tests and benchmarks).
 enum class counting_method { sorted, pairwise };
 
+// The counting of ZORVELLIX R, Q and R weighted: every observed value of a
+// block against every simulated value of the block; class_total per class.
 class class_block_counter final : public tail_counter {
  public:
   explicit class_block_counter(tested_metric metric,
