@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core.h"
-#include "test_bits.h"
+#include "test_support.h"
 
 namespace zorvellix {
 namespace {

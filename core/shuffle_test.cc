@@ -16,24 +16,12 @@
 #include <vector>
 
 #include "core.h"
-#include "test_bits.h"
+#include "test_support.h"
 
 namespace zorvellix {
 namespace {
 
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
-constexpr std::int64_t modulus = 2147483647;
-
-time_of_day no_clock() {
-  ADD_FAILURE() << "the clock was read";
-  return {0, 0, 0};
-}
-
-// The state before `state`: 16807 has the inverse 1407677000 modulo 2^31 - 1.
-std::int32_t previous_state(std::int64_t state) {
-  return std::int32_t(1407677000 * state % modulus);
-}
-
 // The expected column and final generator state, from a plain backward
 // exchange shuffle whose draws come from std::minstd_rand0. A value is
 // state x (2^24 - 1) x 2^-55: the integer's conversion to double is the

@@ -12,23 +12,10 @@
 #include <string>
 
 #include "core.h"
-#include "test_bits.h"
+#include "test_support.h"
 
 namespace zorvellix {
 namespace {
-
-constexpr std::int64_t modulus = 2147483647;
-
-// A clock that must not be read.
-time_of_day no_clock() {
-  ADD_FAILURE() << "the clock was read";
-  return {0, 0, 0};
-}
-
-// The state before `state`: 16807 has the inverse 1407677000 modulo 2^31 - 1.
-std::int32_t previous_state(std::int64_t state) {
-  return std::int32_t(1407677000 * state % modulus);
-}
 
 // The value of a state, formed another way: state x (2^24 - 1) is an exact
 // 64-bit integer; its conversion to double is the one rounding of the double
