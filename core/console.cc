@@ -1,6 +1,8 @@
 // Console lines: one blank, the items, CR LF. Each line is flushed as it is
-// written, so the run counter shows progress as it happens.
+// written, so the run counter shows progress as it happens; nothing is
+// allocated, since the run loop writes its progress lines here.
 #include <charconv>
+#include <cstring>
 #include <ostream>
 
 #include "core.h"
@@ -8,30 +10,27 @@
 namespace zorvellix {
 
 void console::line(std::string_view text) {
-  std::string s;
-  s.reserve(text.size() + 3);
-  s += ' ';
-  s += text;
-  s += "\r\n";
-  emit(s);
+  out_.put(' ');
+  out_.write(text.data(), std::streamsize(text.size()));
+  end_line();
 }
 
 void console::line(std::string_view label, std::int32_t value) {
-  char digits[16];
+  // A 32-bit value needs at most 11 characters, so a blank always leads.
+  char field[12];
+  char digits[12];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
   const std::size_t n = std::size_t(end - digits);
-  std::string s;
-  s.reserve(label.size() + 15);
-  s += ' ';
-  s += label;
-  s.append(12 - n, ' ');
-  s.append(digits, n);
-  s += "\r\n";
-  emit(s);
+  std::memset(field, ' ', sizeof field - n);
+  std::memcpy(field + sizeof field - n, digits, n);
+  out_.put(' ');
+  out_.write(label.data(), std::streamsize(label.size()));
+  out_.write(field, sizeof field);
+  end_line();
 }
 
-void console::emit(const std::string& text) {
-  out_.write(text.data(), std::streamsize(text.size()));
+void console::end_line() {
+  out_.write("\r\n", 2);
   out_.flush();
   if (!out_) throw io_error(diagnostic::write_error, console_output_unit, "stdout");
 }

@@ -150,7 +150,7 @@ class console {
   void line(std::string_view label, std::int32_t value);
 
  private:
-  void emit(const std::string& text);
+  void end_line();
   std::ostream& out_;
 };
 
