@@ -26,8 +26,7 @@ constexpr int markers = 13580;
 flow_state example_table(const std::filesystem::path& dir) {
   flow_state s(markers);
   input_file file(dir / "ranks_classed.txt", input_unit);
-  text_lines lines(file.read_all());
-  read_rank_values(lines, s.rank_table, "ranks_classed.txt");
+  read_rank_values(file, s.rank_table, "ranks_classed.txt");
   rescale_ranks(s.rank_table, s.valid_count);
   return s;
 }

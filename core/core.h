@@ -65,58 +65,87 @@ run_error io_error(int number, int unit, std::string_view path);
 // directory cannot be found).
 std::string full_path(const std::filesystem::path& path);
 
+// ---------------------------------------------------------- free-format reader
+
+// The characters of a text, read through a small buffer: however long the
+// text or any line of it, only the buffer is held. A read statement starts on
+// the line after the one where the previous statement ended.
+class text_source {
+ public:
+  static constexpr int end_of_text = -1;
+  virtual ~text_source() = default;
+
+  // The next character (as unsigned char), or `end_of_text`; peek leaves it unread.
+  int get() {
+    if (pos_ == end_ && !fill()) return end_of_text;
+    last_ = *pos_;
+    return static_cast<unsigned char>(*pos_++);
+  }
+  int peek() {
+    if (pos_ == end_ && !fill()) return end_of_text;
+    return static_cast<unsigned char>(*pos_);
+  }
+  // Drops the rest of the current line, unless the last character read ended one.
+  void skip_rest_of_line();
+
+ protected:
+  // Makes [pos_, end_) the next characters; false at the end of the text.
+  virtual bool fill() = 0;
+  const char* pos_ = nullptr;
+  const char* end_ = nullptr;
+
+ private:
+  char last_ = '\n';
+};
+
+// A text held in memory.
+class string_text final : public text_source {
+ public:
+  explicit string_text(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  bool fill() override;
+
+ private:
+  std::string text_;
+  bool filled_ = false;
+};
+
+// A stream (the console), taken one line at a time: nothing past the line
+// where a read statement ends is taken from the stream.
+class stream_text final : public text_source {
+ public:
+  explicit stream_text(std::istream& in) : in_(in) {}
+
+ protected:
+  bool fill() override;
+
+ private:
+  std::istream& in_;
+  std::array<char, 4096> buffer_{};
+};
+
 // An input file, opened read-only and never created: a missing file is
 // diagnostic 29, a denied access 9, a directory or another refusal 30, each
-// naming `unit` and the file's full path. Closed when destroyed.
-class input_file {
+// naming `unit` and the file's full path. Read in blocks as a text_source; a
+// failed read is diagnostic 39. Closed when destroyed.
+class input_file final : public text_source {
  public:
   input_file(const std::filesystem::path& path, int unit);
-  ~input_file();
+  ~input_file() override;
   input_file(const input_file&) = delete;
   input_file& operator=(const input_file&) = delete;
 
-  // The whole text of the file; a failed read is diagnostic 39.
-  std::string read_all();
   const std::string& path() const { return path_; }
+
+ protected:
+  bool fill() override;
 
  private:
   std::string path_;
   int unit_;
   int fd_ = -1;
-};
-
-// ---------------------------------------------------------- free-format reader
-
-// Lines of a text, each without its line feed and without a carriage return
-// right before it.
-class line_source {
- public:
-  virtual ~line_source() = default;
-  // Sets `line` to the next line; false at the end of the input.
-  virtual bool next_line(std::string_view& line) = 0;
-};
-
-// Lines of a whole text held in memory (an input file read at once).
-class text_lines final : public line_source {
- public:
-  explicit text_lines(std::string text) : text_(std::move(text)) {}
-  bool next_line(std::string_view& line) override;
-
- private:
-  std::string text_;
-  std::size_t pos_ = 0;
-};
-
-// Lines read one at a time from a stream (the console): nothing past the line
-// that ends a read statement is consumed.
-class stream_lines final : public line_source {
- public:
-  explicit stream_lines(std::istream& in) : in_(in) {}
-  bool next_line(std::string_view& line) override;
-
- private:
-  std::istream& in_;
-  std::string line_;
+  std::vector<char> buffer_;
 };
 
 enum class read_status { ok, end_of_file, syntax_error, conversion_error };
@@ -124,9 +153,11 @@ enum class read_status { ok, end_of_file, syntax_error, conversion_error };
 // One list-directed read statement of targets.size() single-precision values,
 // starting at the next line of `in`: blanks, tabs, line ends and commas
 // separate values; r*v repeats; null values and a slash leave targets as they
-// are. Each number is the nearest float to its decimal text. The rest of the
-// last line read is dropped.
-read_status read_reals(line_source& in, std::span<float> targets);
+// are. Each number is the nearest float to its decimal text, however many
+// digits it has. Reading stops at the character that completes the statement
+// (or at the first one that makes a token no number); the rest of that line
+// is never read.
+read_status read_reals(text_source& in, std::span<float> targets);
 
 // Turns a failed read into its diagnostic (24, 59 or 64) naming the unit and
 // the file; does nothing for read_status::ok.
@@ -136,7 +167,7 @@ void check_read(read_status status, int unit, std::string_view path);
 // numbers): a token with a point or an exponent is read as a double and
 // truncated toward zero. A value outside the 32-bit range is a conversion
 // error. A null value or a slash leaves `target` unchanged.
-read_status read_integer(line_source& in, std::int32_t& target);
+read_status read_integer(text_source& in, std::int32_t& target);
 
 // ------------------------------------------------------------------- console
 
@@ -203,7 +234,7 @@ struct rank_matrix {
 // Reads marker_count x 8 values (seven ranks and the class per marker) from
 // the text of "ranks_classed.txt" into columns 1..8 of `table`, which must
 // have marker_count rows. Failures are diagnostics 24, 59 or 64 on unit 10.
-void read_rank_values(line_source& in, rank_matrix& table, std::string_view path);
+void read_rank_values(text_source& in, rank_matrix& table, std::string_view path);
 
 // Counts each study's valid ranks (anything but exactly -99.0, NaN included)
 // into valid_count[j-1] and rescales each valid rank to

@@ -1,6 +1,6 @@
 // Opening and reading an input file. Input files are opened read-only and
 // never created: a missing file is reported at the open, and nothing is left
-// behind.
+// behind. They are read in blocks of 64 KiB, as far as the reader goes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ std::string full_path(const std::filesystem::path& path) {
 }
 
 input_file::input_file(const std::filesystem::path& path, int unit)
-    : path_(full_path(path)), unit_(unit) {
+    : path_(full_path(path)), unit_(unit), buffer_(std::size_t(1) << 16) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw io_error(open_diagnostic(errno), unit_, path_);
   struct stat info {};
@@ -48,19 +48,17 @@ input_file::~input_file() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string input_file::read_all() {
-  std::string text;
-  char buffer[1 << 16];
+bool input_file::fill() {
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw io_error(diagnostic::read_error, unit_, path_);
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      pos_ = buffer_.data();
+      end_ = buffer_.data() + n;
+      return true;
     }
-    text.append(buffer, std::size_t(n));
+    if (n == 0) return false;
+    if (errno != EINTR) throw io_error(diagnostic::read_error, unit_, path_);
   }
-  return text;
 }
 
 }  // namespace zorvellix

@@ -3,7 +3,7 @@
 
 namespace zorvellix {
 
-void read_rank_values(line_source& in, rank_matrix& table, std::string_view path) {
+void read_rank_values(text_source& in, rank_matrix& table, std::string_view path) {
   const int markers = table.rows;
   const int per_marker = int(column_count);  // 8: seven ranks and the class
   // The read fills marker after marker; a null value or a slash leaves the

@@ -1,11 +1,14 @@
-// The free-format number reader: lines of a text or of a stream, and read
-// statements over them. Values are separated by blanks, tabs, line ends and
+// The free-format number reader: read statements over a text taken one
+// character at a time. Values are separated by blanks, tabs, line ends and
 // commas; r*v repeats a value, r* and empty comma pairs are null values, a
-// slash ends the statement. Each number is converted straight from its text.
+// slash ends the statement. A token is checked as it is read and keeps only
+// what its value needs, so neither a long line nor a long token is ever held
+// whole.
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <string>
 #include <system_error>
@@ -14,40 +17,49 @@
 
 namespace zorvellix {
 
-bool text_lines::next_line(std::string_view& line) {
-  if (pos_ >= text_.size()) return false;
-  const std::string_view text(text_);
-  const std::size_t end = text.find('\n', pos_);
-  if (end == std::string_view::npos) {
-    // A last line without a line feed still counts; its final CR, if any, is
-    // an ordinary character because no line feed follows it.
-    line = text.substr(pos_);
-    pos_ = text.size();
-    return true;
+void text_source::skip_rest_of_line() {
+  if (last_ == '\n') return;
+  for (;;) {
+    if (pos_ == end_ && !fill()) return;
+    const void* line_feed = std::memchr(pos_, '\n', std::size_t(end_ - pos_));
+    if (line_feed != nullptr) {
+      pos_ = static_cast<const char*>(line_feed) + 1;
+      last_ = '\n';
+      return;
+    }
+    pos_ = end_;
   }
-  line = text.substr(pos_, end - pos_);
-  pos_ = end + 1;
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return true;
 }
 
-bool stream_lines::next_line(std::string_view& line) {
-  if (!std::getline(in_, line_)) return false;
-  // getline sets eof only when the line ended without a line feed; only a CR
-  // directly before a line feed is dropped.
-  if (!in_.eof() && !line_.empty() && line_.back() == '\r') line_.pop_back();
-  line = line_;
-  return true;
+bool string_text::fill() {
+  if (filled_) return false;
+  filled_ = true;
+  pos_ = text_.data();
+  end_ = text_.data() + text_.size();
+  return pos_ != end_;
+}
+
+bool stream_text::fill() {
+  using traits = std::istream::traits_type;
+  std::streambuf* in = in_.rdbuf();
+  std::size_t n = 0;
+  while (n < buffer_.size()) {
+    const traits::int_type c = in->sbumpc();
+    if (traits::eq_int_type(c, traits::eof())) break;
+    buffer_[n++] = traits::to_char_type(c);
+    if (traits::to_char_type(c) == '\n') break;
+  }
+  pos_ = buffer_.data();
+  end_ = buffer_.data() + n;
+  return n > 0;
 }
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool ends_token(char c) { return is_blank(c) || c == ',' || c == '/'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_sign(char c) { return c == '+' || c == '-'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_sign(int c) { return c == '+' || c == '-'; }
 
-bool is_exponent_letter(char c) {
+bool is_exponent_letter(int c) {
   switch (c) {
     case 'E':
     case 'e':
@@ -61,123 +73,216 @@ bool is_exponent_letter(char c) {
   }
 }
 
-// Where a valid number token keeps its parts.
-struct number_shape {
-  std::size_t exponent_at = std::string_view::npos;  // the exponent letter
-  bool whole = true;                                 // neither a point nor an exponent
+// The characters that end a token without belonging to it (a carriage return
+// ends one only right before a line feed).
+bool ends_token(int c) {
+  return c == text_source::end_of_text || c == ' ' || c == '\t' || c == '\n' || c == ',' ||
+         c == '/';
+}
+
+// Whatever a number has beyond its first 800 significant digits can change
+// its nearest float or double only by being zero or not: a value that lies
+// exactly between two doubles has at most 767 significant digits.
+constexpr std::size_t kept_digits = 800;
+
+// Counts and exponents stop growing here: any number this long or this far
+// from 1 is out of range (or zero) whatever its digits.
+constexpr std::int64_t count_limit = 1'000'000'000'000'000;
+
+// One token, fed a character at a time: an optional repeat count and
+// asterisk, then a number (optional sign, digits with an optional point, an
+// optional exponent of E, D or Q, a sign and digits). Of the number it keeps
+// the sign, up to kept_digits significant digits, whether any later digit is
+// nonzero, and the decimal exponent.
+class token_reader {
+ public:
+  // Takes the next character; false once the token can no longer be a number
+  // or a repeat count.
+  bool take(int c) {
+    if (c == '*') return take_asterisk();
+    repeat_digits_only_ = repeat_digits_only_ && is_digit(c) && !repeated_;
+    if (repeat_digits_only_)
+      repeat_count_ =
+          std::min<std::size_t>(std::size_t(1) << 40, repeat_count_ * 10 + std::size_t(c - '0'));
+    ++taken_;
+    switch (part_) {
+      case part::start:
+        if (is_sign(c)) {
+          negative_ = c == '-';
+          part_ = part::integer;
+          return true;
+        }
+        part_ = part::integer;
+        return take_mantissa(c);
+      case part::integer:
+      case part::fraction:
+        return take_mantissa(c);
+      case part::exponent_letter:
+        if (is_sign(c)) {
+          exponent_negative_ = c == '-';
+          part_ = part::exponent_sign;
+          return true;
+        }
+        return take_exponent_digit(c);
+      case part::exponent_sign:
+      case part::exponent:
+        return take_exponent_digit(c);
+    }
+    return false;
+  }
+
+  // True when an asterisk has been read: `repeat_count` copies follow.
+  bool repeated() const { return repeated_; }
+  std::size_t repeat_count() const { return repeat_count_; }
+  // Nothing after the asterisk: the repeat count gives null values.
+  bool nothing_after_asterisk() const { return repeated_ && taken_ == 0; }
+  // The token ended here: is what it holds a whole number?
+  bool complete() const {
+    return mantissa_digits_ > 0 &&
+           (part_ == part::integer || part_ == part::fraction || part_ == part::exponent);
+  }
+
+  template <typename Real>
+  read_status to_real(Real& value) const;
+  read_status to_int32(std::int32_t& value) const;
+
+ private:
+  enum class part { start, integer, fraction, exponent_letter, exponent_sign, exponent };
+
+  // What came before the asterisk was the repeat count: the number starts anew.
+  bool take_asterisk() {
+    if (repeated_ || !repeat_digits_only_ || taken_ == 0 || repeat_count_ == 0) return false;
+    repeated_ = true;
+    taken_ = 0;
+    part_ = part::start;
+    negative_ = false;
+    mantissa_digits_ = 0;
+    integer_digits_ = 0;
+    kept_ = 0;
+    sticky_ = false;
+    return true;
+  }
+
+  bool take_mantissa(int c) {
+    if (is_digit(c)) {
+      ++mantissa_digits_;
+      const bool integer = part_ == part::integer;
+      if (kept_ == 0 && c == '0') {
+        if (!integer) fraction_zeros_ = std::min(count_limit, fraction_zeros_ + 1);
+        return true;
+      }
+      if (integer) integer_digits_ = std::min(count_limit, integer_digits_ + 1);
+      if (kept_ < kept_digits) {
+        digits_[kept_++] = char(c);
+      } else if (c != '0') {
+        sticky_ = true;
+      }
+      return true;
+    }
+    if (c == '.' && part_ == part::integer) {
+      whole_ = false;
+      part_ = part::fraction;
+      return true;
+    }
+    if (is_exponent_letter(c) && mantissa_digits_ > 0) {
+      whole_ = false;
+      part_ = part::exponent_letter;
+      return true;
+    }
+    return false;
+  }
+
+  bool take_exponent_digit(int c) {
+    if (!is_digit(c)) return false;
+    exponent_ = std::min(count_limit, exponent_ * 10 + (c - '0'));
+    part_ = part::exponent;
+    return true;
+  }
+
+  // The value is 0.d1d2d3... x 10^decimal_exponent().
+  std::int64_t decimal_exponent() const {
+    const std::int64_t point = integer_digits_ > 0 ? integer_digits_ : -fraction_zeros_;
+    return point + (exponent_negative_ ? -exponent_ : exponent_);
+  }
+
+  bool repeat_digits_only_ = true;
+  bool repeated_ = false;
+  std::size_t repeat_count_ = 0;
+  std::size_t taken_ = 0;  // characters since the start or the asterisk
+
+  part part_ = part::start;
+  bool negative_ = false;
+  bool whole_ = true;  // neither a point nor an exponent
+  std::int64_t mantissa_digits_ = 0;
+  std::int64_t integer_digits_ = 0;  // significant digits before the point
+  std::int64_t fraction_zeros_ = 0;  // zeros after the point before the first significant digit
+  std::array<char, kept_digits> digits_;  // only the first kept_ are set
+  std::size_t kept_ = 0;
+  bool sticky_ = false;  // a nonzero digit beyond the kept ones
+  bool exponent_negative_ = false;
+  std::int64_t exponent_ = 0;
 };
 
-// Sign, digits with an optional point (one digit at least), then an optional
-// exponent letter, sign and digits; nothing else may follow.
-bool scan_number(std::string_view t, number_shape& shape) {
-  std::size_t i = 0;
-  if (i < t.size() && is_sign(t[i])) ++i;
-  std::size_t digits = 0;
-  for (; i < t.size() && is_digit(t[i]); ++i) ++digits;
-  if (i < t.size() && t[i] == '.') {
-    shape.whole = false;
-    for (++i; i < t.size() && is_digit(t[i]); ++i) ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < t.size() && is_exponent_letter(t[i])) {
-    shape.whole = false;
-    shape.exponent_at = i;
-    ++i;
-    if (i < t.size() && is_sign(t[i])) ++i;
-    std::size_t exponent_digits = 0;
-    for (; i < t.size() && is_digit(t[i]); ++i) ++exponent_digits;
-    if (exponent_digits == 0) return false;
-  }
-  return i == t.size();
-}
-
-// The decimal order of magnitude of a number token (0 for 1 to 9.99, -1 for
-// 0.1 to 0.999, ...). A range error from the conversion is an overflow when
-// this is 0 or more and an underflow otherwise. Zero digits never overflow.
-long decimal_order(std::string_view t, const number_shape& shape) {
-  const std::string_view mantissa = t.substr(0, shape.exponent_at);
-  long digits_before_point = 0;
-  long first_nonzero = -1;  // index among all mantissa digits
-  long index = 0;
-  bool seen_point = false;
-  for (char c : mantissa) {
-    if (c == '.') {
-      seen_point = true;
-      continue;
-    }
-    if (!is_digit(c)) continue;
-    if (first_nonzero < 0 && c != '0') first_nonzero = index;
-    if (!seen_point) ++digits_before_point;
-    ++index;
-  }
-  if (first_nonzero < 0) return -1;
-  long order = digits_before_point - 1 - first_nonzero;
-  if (shape.exponent_at != std::string_view::npos) {
-    std::size_t i = shape.exponent_at + 1;
-    const bool negative = t[i] == '-';
-    if (is_sign(t[i])) ++i;
-    // Clamped: any exponent this large is out of range either way.
-    constexpr long limit = 1'000'000'000;
-    long exponent = 0;
-    for (; i < t.size(); ++i) exponent = std::min(limit, exponent * 10 + (t[i] - '0'));
-    order += negative ? -exponent : exponent;
-  }
-  return order;
-}
-
-// Converts a valid number token to the nearest float or double. A magnitude
-// beyond the type's range is a conversion error; one below its smallest
-// subnormal becomes a zero of the token's sign.
+// The nearest Real to the number. A magnitude beyond the type's range is a
+// conversion error; one below its smallest subnormal becomes a zero of the
+// number's sign.
 template <typename Real>
-read_status convert_real(std::string_view t, const number_shape& shape, std::string& scratch,
-                         Real& value) {
-  // from_chars takes no leading plus and knows only E as an exponent letter.
-  number_shape s = shape;
-  if (t.front() == '+') {
-    t.remove_prefix(1);
-    if (s.exponent_at != std::string_view::npos) --s.exponent_at;
+read_status token_reader::to_real(Real& value) const {
+  const Real zero = negative_ ? -Real(0) : Real(0);
+  if (kept_ == 0) {
+    value = zero;
+    return read_status::ok;
   }
-  const char* first = t.data();
-  const char* last = t.data() + t.size();
-  if (s.exponent_at != std::string_view::npos && t[s.exponent_at] != 'e' &&
-      t[s.exponent_at] != 'E') {
-    scratch.assign(t);
-    scratch[s.exponent_at] = 'e';
-    first = scratch.data();
-    last = scratch.data() + scratch.size();
+  // The number lies in [10^(e-1), 10^e): far beyond any double either way.
+  const std::int64_t e = decimal_exponent();
+  if (e > 1000) return read_status::conversion_error;
+  if (e < -1000) {
+    value = zero;
+    return read_status::ok;
   }
+  // "-0.", the digits, one more nonzero digit standing for the dropped ones,
+  // "e", the exponent.
+  std::array<char, kept_digits + 32> text;
+  char* out = text.data();
+  if (negative_) *out++ = '-';
+  *out++ = '0';
+  *out++ = '.';
+  out = std::copy_n(digits_.data(), kept_, out);
+  if (sticky_) *out++ = '1';
+  *out++ = 'e';
+  out = std::to_chars(out, text.data() + text.size(), e).ptr;
   Real result{};
-  const auto [ptr, ec] = std::from_chars(first, last, result, std::chars_format::general);
+  const auto [ptr, ec] = std::from_chars(text.data(), out, result, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
-    if (decimal_order(t, s) >= 0) return read_status::conversion_error;
-    result = t.front() == '-' ? -Real(0) : Real(0);
-  } else if (ec != std::errc() || ptr != last) {
-    return read_status::syntax_error;
+    if (e - 1 >= 0) return read_status::conversion_error;
+    value = zero;
+    return read_status::ok;
   }
+  if (ec != std::errc() || ptr != out) return read_status::syntax_error;
   value = result;
   return read_status::ok;
 }
 
-read_status convert_float(std::string_view t, std::string& scratch, float& value) {
-  number_shape shape;
-  if (!scan_number(t, shape)) return read_status::syntax_error;
-  return convert_real(t, shape, scratch, value);
-}
-
-read_status convert_int32(std::string_view t, std::string& scratch, std::int32_t& value) {
-  number_shape shape;
-  if (!scan_number(t, shape)) return read_status::syntax_error;
-  if (shape.whole) {
-    if (t.front() == '+') t.remove_prefix(1);
+read_status token_reader::to_int32(std::int32_t& value) const {
+  if (whole_) {
+    if (kept_ == 0) {
+      value = 0;
+      return read_status::ok;
+    }
+    if (kept_ > 10) return read_status::conversion_error;
+    std::array<char, 12> text;
+    char* out = text.data();
+    if (negative_) *out++ = '-';
+    out = std::copy_n(digits_.data(), kept_, out);
     std::int32_t result = 0;
-    const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), result);
+    const auto [ptr, ec] = std::from_chars(text.data(), out, result);
     if (ec == std::errc::result_out_of_range) return read_status::conversion_error;
-    if (ec != std::errc() || ptr != t.data() + t.size()) return read_status::syntax_error;
+    if (ec != std::errc() || ptr != out) return read_status::syntax_error;
     value = result;
     return read_status::ok;
   }
   double real = 0.0;
-  const read_status status = convert_real(t, shape, scratch, real);
+  const read_status status = to_real(real);
   if (status != read_status::ok) return status;
   // The range test is on the truncated value: -2147483648.9 still fits.
   const double whole = std::trunc(real);
@@ -186,67 +291,57 @@ read_status convert_int32(std::string_view t, std::string& scratch, std::int32_t
   return read_status::ok;
 }
 
-// The repeat count before an asterisk: digits only, at least 1. Counts
-// beyond any list length are clamped, since surplus copies go unused.
-bool parse_repeat(std::string_view digits, std::size_t& count) {
-  if (digits.empty()) return false;
-  constexpr std::size_t limit = std::size_t(1) << 40;
-  std::size_t r = 0;
-  for (char c : digits) {
-    if (!is_digit(c)) return false;
-    r = std::min(limit, r * 10 + static_cast<std::size_t>(c - '0'));
-  }
-  count = r;
-  return r > 0;
-}
-
-// One read statement over `targets`, each token converted by `convert`.
+// One read statement over `targets`, each number turned into a value by
+// `convert`.
 template <typename T, typename Convert>
-read_status read_statement(line_source& in, std::span<T> targets, Convert convert) {
-  std::string_view line;
-  if (!in.next_line(line)) return read_status::end_of_file;
-  std::size_t pos = 0;
+read_status read_statement(text_source& in, std::span<T> targets, Convert convert) {
+  in.skip_rest_of_line();
+  if (in.peek() == text_source::end_of_text) return read_status::end_of_file;
   std::size_t next = 0;
   // At the start and after a comma, another comma encloses a null value; after
   // a value, the first comma is only its separator.
   bool after_comma = true;
-  std::string scratch;  // only for tokens with a D or Q exponent
   while (next < targets.size()) {
-    for (;;) {
-      while (pos < line.size() && is_blank(line[pos])) ++pos;
-      if (pos < line.size()) break;
-      if (!in.next_line(line)) return read_status::end_of_file;
-      pos = 0;
+    const int c = in.get();
+    switch (c) {
+      case text_source::end_of_text:
+        return read_status::end_of_file;
+      case ' ':
+      case '\t':
+      case '\n':
+        continue;
+      case '\r':
+        if (in.peek() == '\n') continue;
+        break;
+      case '/':
+        return read_status::ok;
+      case ',':
+        if (after_comma) ++next;
+        after_comma = true;
+        continue;
+      default:
+        break;
     }
-    const char c = line[pos];
-    if (c == '/') return read_status::ok;
-    if (c == ',') {
-      ++pos;
-      if (after_comma) ++next;
-      after_comma = true;
-      continue;
-    }
-    std::size_t end = pos;
-    while (end < line.size() && !ends_token(line[end])) ++end;
-    std::string_view token = line.substr(pos, end - pos);
-    pos = end;
     after_comma = false;
 
-    const std::size_t remaining = targets.size() - next;
-    std::size_t count = 1;
-    const std::size_t star = token.find('*');
-    if (star != std::string_view::npos) {
-      if (!parse_repeat(token.substr(0, star), count)) return read_status::syntax_error;
-      token.remove_prefix(star + 1);
-      if (token.empty()) {
-        next += std::min(count, remaining);
-        continue;
-      }
+    token_reader token;
+    for (int t = c;;) {
+      if (!token.take(t)) return read_status::syntax_error;
+      t = in.peek();
+      if (ends_token(t)) break;
+      in.get();
+      if (t == '\r' && in.peek() == '\n') break;
     }
+    const std::size_t remaining = targets.size() - next;
+    const std::size_t copies = std::min(token.repeated() ? token.repeat_count() : 1, remaining);
+    if (token.nothing_after_asterisk()) {
+      next += copies;
+      continue;
+    }
+    if (!token.complete()) return read_status::syntax_error;
     T value{};
-    const read_status status = convert(token, scratch, value);
+    const read_status status = convert(token, value);
     if (status != read_status::ok) return status;
-    const std::size_t copies = std::min(count, remaining);
     std::fill_n(targets.begin() + static_cast<std::ptrdiff_t>(next), copies, value);
     next += copies;
   }
@@ -255,12 +350,15 @@ read_status read_statement(line_source& in, std::span<T> targets, Convert conver
 
 }  // namespace
 
-read_status read_reals(line_source& in, std::span<float> targets) {
-  return read_statement(in, targets, convert_float);
+read_status read_reals(text_source& in, std::span<float> targets) {
+  return read_statement(
+      in, targets, [](const token_reader& token, float& value) { return token.to_real(value); });
 }
 
-read_status read_integer(line_source& in, std::int32_t& target) {
-  return read_statement(in, std::span<std::int32_t>(&target, 1), convert_int32);
+read_status read_integer(text_source& in, std::int32_t& target) {
+  return read_statement(
+      in, std::span<std::int32_t>(&target, 1),
+      [](const token_reader& token, std::int32_t& value) { return token.to_int32(value); });
 }
 
 }  // namespace zorvellix

@@ -3,12 +3,17 @@
 // the whole-number rules of the console, and floats compared bit for bit.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -53,35 +58,71 @@ void expect_bits(const std::vector<float>& got, const std::vector<float>& want,
   }
 }
 
-TEST(LineSources, SplitAtLineFeedsAndDropOnlyTheCarriageReturnBeforeOne) {
-  struct split_case {
-    std::string text;
-    std::vector<std::string> lines;
-  };
-  const split_case cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\n", {"a"}},
-      {"a\nb", {"a", "b"}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"\n\n", {"", ""}},
-      {"\r\n", {""}},
-      {"a\rb\n", {"a\rb"}},
-      {"a\r", {"a\r"}},
-      {"a\r\r\n", {"a\r"}},
-  };
-  for (const split_case& c : cases) {
-    text_lines from_text(c.text);
-    std::istringstream stream(c.text);
-    stream_lines from_stream(stream);
-    for (line_source* source :
-         {static_cast<line_source*>(&from_text), static_cast<line_source*>(&from_stream)}) {
-      std::vector<std::string> got;
-      std::string_view line;
-      while (source->next_line(line)) got.emplace_back(line);
-      EXPECT_EQ(got, c.lines) << "text \"" << c.text << "\"";
-      EXPECT_FALSE(source->next_line(line)) << "the end stays the end";
+// Reads one value per statement until a statement fails; each result as
+// "ok <value>" or the status name.
+std::vector<std::string> statements(text_source& in) {
+  std::vector<std::string> got;
+  for (;;) {
+    float value = 0.0f;
+    const read_status status = read_reals(in, std::span<float>(&value, 1));
+    if (status != read_status::ok) {
+      got.push_back(status_name(status));
+      return got;
     }
+    got.push_back("ok " + std::to_string(value));
+  }
+}
+
+// A file in the system's temporary directory, removed when the object goes.
+class temporary_file {
+ public:
+  explicit temporary_file(std::string_view text) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("zorvellix-reader-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~temporary_file() { std::filesystem::remove(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  static inline int count_ = 0;
+  std::filesystem::path path_;
+};
+
+TEST(TextSources, TextFileAndStreamReadAlikeAcrossTheirBuffers) {
+  struct source_case {
+    std::string text;
+    std::vector<std::string> statements;
+  };
+  const std::string block(65534, ' ');  // the file is read in blocks of 65536
+  const source_case cases[] = {
+      {"", {"end_of_file"}},
+      {"1", {"ok 1.000000", "end_of_file"}},
+      {"1\n2", {"ok 1.000000", "ok 2.000000", "end_of_file"}},
+      {"1\r\n2\r\n", {"ok 1.000000", "ok 2.000000", "end_of_file"}},
+      {"\n\n", {"end_of_file"}},
+      {"1 x y\n 2 z\n", {"ok 1.000000", "ok 2.000000", "end_of_file"}},
+      // Only a carriage return right before a line feed ends a line.
+      {"1\r2\n", {"syntax_error"}},
+      {"1\r", {"syntax_error"}},
+      {"1\r\r\n", {"syntax_error"}},
+      // A line end split between two blocks, a token split between two
+      // blocks, the rest of a line beyond several blocks.
+      {block + "1\r\n2\n", {"ok 1.000000", "ok 2.000000", "end_of_file"}},
+      {block + "12345\n", {"ok 12345.000000", "end_of_file"}},
+      {"3 " + std::string(200000, 'x') + "\n4", {"ok 3.000000", "ok 4.000000", "end_of_file"}},
+  };
+  for (const source_case& c : cases) {
+    SCOPED_TRACE("text of " + std::to_string(c.text.size()) + " characters: \"" +
+                 c.text.substr(c.text.size() > 20 ? c.text.size() - 20 : 0) + "\"");
+    string_text from_string(c.text);
+    EXPECT_EQ(statements(from_string), c.statements) << "string";
+    std::istringstream stream(c.text);
+    stream_text from_stream(stream);
+    EXPECT_EQ(statements(from_stream), c.statements) << "stream";
+    const temporary_file file(c.text);
+    input_file from_file(file.path(), input_unit);
+    EXPECT_EQ(statements(from_file), c.statements) << "file";
   }
 }
 
@@ -93,7 +134,7 @@ struct reals_case {
 
 void check_reals(const reals_case& c) {
   std::vector<float> targets = start_values(c.values.size());
-  text_lines in{std::string(c.text)};
+  string_text in{std::string(c.text)};
   EXPECT_EQ(status_name(read_reals(in, targets)), status_name(c.status))
       << "text \"" << c.text << "\"";
   expect_bits(targets, c.values, c.text);
@@ -167,7 +208,7 @@ TEST(ReadReals, NonNumbersAreSyntaxErrors) {
   };
   for (std::string_view text : texts) {
     std::vector<float> targets = start_values(2);
-    text_lines in{std::string(text)};
+    string_text in{std::string(text)};
     EXPECT_EQ(status_name(read_reals(in, targets)), "syntax_error") << "text \"" << text << "\"";
   }
 }
@@ -186,7 +227,7 @@ TEST(ReadReals, MagnitudesBeyondFloatAreConversionErrors) {
   };
   for (std::string_view text : texts) {
     std::vector<float> targets = start_values(1);
-    text_lines in{std::string(text)};
+    string_text in{std::string(text)};
     EXPECT_EQ(status_name(read_reals(in, targets)), "conversion_error")
         << "text \"" << text << "\"";
   }
@@ -252,13 +293,13 @@ TEST(ReadReals, EndOfInputBeforeTheLastTargetIsEndOfFile) {
   };
   for (std::string_view text : texts) {
     std::vector<float> targets = start_values(4);
-    text_lines in{std::string(text)};
+    string_text in{std::string(text)};
     EXPECT_EQ(status_name(read_reals(in, targets)), "end_of_file") << "text \"" << text << "\"";
   }
 }
 
 TEST(ReadReals, EachStatementStartsOnTheNextLine) {
-  text_lines in{std::string("1 2 3\n4\n5 6\n\n7 8 9 x\n")};
+  string_text in{std::string("1 2 3\n4\n5 6\n\n7 8 9 x\n")};
   std::vector<float> a(2), b(2), c(2);
   ASSERT_EQ(read_reals(in, a), read_status::ok);
   ASSERT_EQ(read_reals(in, b), read_status::ok);  // the 3 is dropped with the rest of line 1
@@ -297,17 +338,111 @@ TEST(ReadReals, WholeRankTableInEveryLayout) {
   }
   for (const std::string* text : {&per_line, &one_line, &with_commas}) {
     std::vector<float> got(want.size());
-    text_lines in{*text + "\nheader words after the table\n"};
+    string_text in{*text + "\nheader words after the table\n"};
     ASSERT_EQ(read_reals(in, got), read_status::ok);
     EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(float)), 0);
   }
 }
 
 struct integer_case {
-  std::string_view text;
+  std::string text;
   read_status status;
   std::int32_t value;  // the target after the read; it starts at 0
 };
+
+// Numbers far longer than any buffer: each must still be the nearest float to
+// its whole text. glibc's strtof reads any length exactly and is the oracle.
+TEST(ReadReals, NumbersOfTenThousandDigitsAreReadExactly) {
+  const std::string zeros(10000, '0');
+  std::vector<std::string> texts = {
+      "1" + zeros + "e-10000",  "-0." + zeros + "1",
+      "0." + zeros + "1e10005", "1." + zeros + "1",
+      zeros + "42.5",           "123456789" + std::string(9991, '9') + "e-10000",
+  };
+  // Midpoints between neighbouring floats, written out exactly: padded with
+  // zeros they tie and go to the even float; one nonzero digit 10,000 places
+  // further on decides for the upper one.
+  for (float f : {1.0f, 0x1.fffffep+0f, 3.4e38f, 1.17549435e-38f, 1e-45f, 12345.678f}) {
+    const double midpoint = (double(f) + double(std::nextafter(f, 2 * f))) / 2;  // exact
+    char exact[1200];
+    std::snprintf(exact, sizeof exact, "%.1100e", midpoint);
+    std::string text(exact);
+    const std::size_t e = text.find('e');
+    const std::string digits = text.substr(0, e);
+    const std::string exponent = text.substr(e);
+    texts.push_back(digits + zeros + exponent);
+    texts.push_back(digits + zeros + "1" + exponent);
+    texts.push_back("-" + digits + zeros + "3" + exponent);
+  }
+  for (const std::string& text : texts) {
+    std::vector<float> target = start_values(1);
+    string_text in{text};
+    ASSERT_EQ(status_name(read_reals(in, target)), "ok") << text.substr(0, 40);
+    const float want = std::strtof(text.c_str(), nullptr);
+    EXPECT_EQ(bits(target[0]), bits(want))
+        << text.substr(0, 40) << "...: got " << hex(target[0]) << ", want " << hex(want);
+  }
+
+  struct status_case {
+    std::string text;
+    std::string status;
+  };
+  const status_case statuses[] = {
+      {"9" + zeros, "conversion_error"},
+      {"-0.0000001" + zeros + "e10050", "conversion_error"},
+      {"1" + zeros + "x", "syntax_error"},
+      {"1." + zeros + "e", "syntax_error"},
+      {zeros + "2*5", "ok"},
+      {zeros + "*5", "syntax_error"},
+  };
+  for (const status_case& c : statuses) {
+    std::vector<float> targets = start_values(2);
+    string_text in{c.text};
+    EXPECT_EQ(status_name(read_reals(in, targets)), c.status) << c.text.substr(0, 40);
+  }
+
+  // The console's whole numbers, typed with as many digits.
+  const integer_case typed[] = {
+      {zeros + "42", read_status::ok, 42},
+      {"-" + zeros + "2147483648", read_status::ok, -2147483647 - 1},
+      {"1" + zeros, read_status::conversion_error, 0},
+      {"7." + zeros + "9e0", read_status::ok, 7},
+      {"0." + zeros + "5e10001", read_status::ok, 5},
+  };
+  for (const integer_case& c : typed) {
+    std::int32_t target = 0;
+    string_text in{c.text};
+    EXPECT_EQ(status_name(read_integer(in, target)), status_name(c.status)) << c.text.substr(0, 40);
+    EXPECT_EQ(target, c.value) << c.text.substr(0, 40);
+  }
+}
+
+// An endless stream of one character.
+class endless_buffer : public std::streambuf {
+ public:
+  explicit endless_buffer(char c) { block_.fill(c); }
+
+ protected:
+  int_type underflow() override {
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  std::array<char, 4096> block_;
+};
+
+TEST(ReadReals, AWordIsASyntaxErrorAsSoonAsItIsOne) {
+  // A token that can be no number ends the read where it shows, without
+  // waiting for the end of a line that never comes.
+  for (char c : {'\0', 'x', '.'}) {
+    endless_buffer endless(c);
+    std::istream stream(&endless);
+    stream_text in(stream);
+    std::vector<float> targets = start_values(1);
+    EXPECT_EQ(status_name(read_reals(in, targets)), "syntax_error") << int(c);
+  }
+}
 
 TEST(ReadInteger, ConsoleNumbers) {
   const integer_case cases[] = {
@@ -351,7 +486,7 @@ TEST(ReadInteger, ConsoleNumbers) {
   };
   for (const integer_case& c : cases) {
     std::int32_t target = 0;
-    text_lines in{std::string(c.text)};
+    string_text in{std::string(c.text)};
     EXPECT_EQ(status_name(read_integer(in, target)), status_name(c.status))
         << "text \"" << c.text << "\"";
     EXPECT_EQ(target, c.value) << "text \"" << c.text << "\"";
@@ -360,7 +495,7 @@ TEST(ReadInteger, ConsoleNumbers) {
 
 TEST(ReadInteger, ConsoleIsReadOnlyUpToTheLineOfTheNumber) {
   std::istringstream console_in("\n7 8\r\n\n  9\nrest of input\n");
-  stream_lines in(console_in);
+  stream_text in(console_in);
   std::int32_t limit = 0;
   std::int32_t runs = 0;
   ASSERT_EQ(read_integer(in, limit), read_status::ok);

@@ -46,7 +46,7 @@ void show_banner(console& con, const program_definition& program) {
 }
 
 // One whole number typed at a prompt; the console input is unit 5.
-std::int32_t ask_number(line_source& in) {
+std::int32_t ask_number(text_source& in) {
   std::int32_t value = 0;
   check_read(read_integer(in, value), console_input_unit, "stdin");
   return value;
@@ -70,7 +70,7 @@ void run(const program_definition& program, run_io& io) {
   show_banner(con, program);
   flow_state s(io.marker_count);
 
-  stream_lines typed(io.in);
+  stream_text typed(io.in);
   if (program.asks_limit) {
     con.line("Enter the limit");
     s.restriction_limit = ask_number(typed);
@@ -83,8 +83,7 @@ void run(const program_definition& program, run_io& io) {
   input_file table_file(io.directory / "ranks_classed.txt", input_unit);
   con.line("see file \"" + std::string(program.report_name) + "\" for the results");
   if (program.blank_after_report_line) con.line(" ");
-  text_lines table_text(table_file.read_all());
-  read_rank_values(table_text, s.rank_table, table_file.path());
+  read_rank_values(table_file, s.rank_table, table_file.path());
   if (program.read_extra_input) program.read_extra_input(io.directory);
   rescale_ranks(s.rank_table, s.valid_count);
 

@@ -60,8 +60,7 @@ long allocations_of_runs(const program_case& c, bool overlap, int runs) {
   if (p.read_extra_input) p.read_extra_input(dir.path());
   flow_state s(400);
   input_file file(dir / "ranks_classed.txt", input_unit);
-  text_lines lines(file.read_all());
-  read_rank_values(lines, s.rank_table, file.path());
+  read_rank_values(file, s.rank_table, file.path());
   rescale_ranks(s.rank_table, s.valid_count);
   prepare_observed(p, s);
   s.run_count = runs;

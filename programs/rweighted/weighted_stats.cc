@@ -5,9 +5,8 @@ namespace zorvellix {
 
 void read_study_weights(const std::filesystem::path& directory, weight_array& weights) {
   input_file file(directory / "weights.txt", weights_unit);
-  text_lines lines(file.read_all());
   const int weight_count = int(column_count - 1.0f);
-  check_read(read_reals(lines, std::span<float>(weights.data(), std::size_t(weight_count))),
+  check_read(read_reals(file, std::span<float>(weights.data(), std::size_t(weight_count))),
              weights_unit, file.path());
 }
 
