@@ -6,6 +6,8 @@
 // failure leaves as a run_error (or the row sort's terminal_error).
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -64,6 +66,32 @@ run_error io_error(int number, int unit, std::string_view path);
 // The full path that a diagnostic names (the path as given when the working
 // directory cannot be found).
 std::string full_path(const std::filesystem::path& path);
+
+// ------------------------------------------------------------ ending signals
+
+// The signals that end a run: the console events SIGINT (Ctrl-C), SIGQUIT
+// (Ctrl-Break) and SIGHUP (the console closed), and SIGTERM.
+inline constexpr std::array<int, 4> ending_signals = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+
+// Holds the ending signals back on the calling thread while it lives, and in
+// every thread started meanwhile; a signal that came is taken when the hold
+// ends, unless keep() was called: then the hold lasts until the process ends.
+class ending_signals_held {
+ public:
+  ending_signals_held();
+  ~ending_signals_held();
+  ending_signals_held(const ending_signals_held&) = delete;
+  ending_signals_held& operator=(const ending_signals_held&) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  sigset_t previous_;
+  bool kept_ = false;
+};
+
+// Removes the temporary file of a report being written, if there is one: all
+// that a handler of an ending signal has to undo. Async-signal-safe.
+void remove_unfinished_report() noexcept;
 
 // ---------------------------------------------------------- free-format reader
 

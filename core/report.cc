@@ -1,82 +1,216 @@
-// The report file: opened for writing before the simulation (so a file that
-// cannot be written is found before the runs), left untouched until the first
-// heading line, then written in one pass and cut off behind its last line.
+// The report file. It is checked before the simulation, so that a report
+// that cannot be written is found before the runs, and written after the
+// P-values into a temporary file beside it that replaces it in one rename:
+// whatever ends a run, the report is either the earlier one or the whole new
+// one.
 #include "report.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
+#include <limits.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace zorvellix {
 
-report_file::report_file(const std::filesystem::path& path) : path_(full_path(path)) {
-  // No O_TRUNC: an earlier report stays as it is until the first line is written.
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    const int number = (errno == EACCES || errno == EPERM || errno == EROFS)
-                           ? diagnostic::permission_denied
-                           : diagnostic::open_failure;
-    throw io_error(number, report_unit, path_);
-  }
-}
-
-report_file::~report_file() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void report_file::write_at(std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw io_error(diagnostic::write_error, report_unit, path_);
-    bytes.remove_prefix(std::size_t(n));
-    offset += n;
-  }
-}
-
 namespace {
 
-// Holds back the console events while the first line replaces an earlier
-// report, so an interrupt never leaves the new heading before old content.
-class console_events_held {
- public:
-  console_events_held() {
-    sigset_t events;
-    sigemptyset(&events);
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) sigaddset(&events, signal_number);
-    pthread_sigmask(SIG_BLOCK, &events, &previous_);
-  }
-  ~console_events_held() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  console_events_held(const console_events_held&) = delete;
-  console_events_held& operator=(const console_events_held&) = delete;
+// The temporary file being written, for the signal handler: its folder and
+// its name. Set and cleared only with the ending signals held, on the one
+// thread that takes them.
+std::atomic<int> unfinished_folder{-1};
+char unfinished_name[NAME_MAX + 1];
+static_assert(std::atomic<int>::is_always_lock_free);
 
- private:
-  sigset_t previous_;
-};
+int open_diagnostic(int error) {
+  return (error == EACCES || error == EPERM || error == EROFS) ? diagnostic::permission_denied
+                                                               : diagnostic::open_failure;
+}
+
+// The file a path leads to through symbolic links (the path itself when it
+// is none or leads nowhere yet).
+std::filesystem::path follow_links(std::filesystem::path path, const std::string& full) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n < 0 || std::size_t(n) == sizeof target) return path;
+    const std::filesystem::path next(std::string(target, std::size_t(n)));
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  throw io_error(diagnostic::open_failure, report_unit, full);
+}
+
+// Six letters or digits, different from run to run.
+std::string random_suffix() {
+  constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+    auto seed = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                (std::uint64_t(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      b = static_cast<unsigned char>(seed >> 56);
+    }
+  }
+  std::string suffix;
+  for (unsigned char b : bytes) suffix += alphabet[b % alphabet.size()];
+  return suffix;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), std::size_t(1) << 20));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(std::size_t(n));
+  }
+  return true;
+}
 
 }  // namespace
 
-void report_file::write(std::string_view first_line, std::string_view rest) {
-  {
-    const console_events_held held;
-    write_at(first_line, 0);
-    // Nothing of an earlier, longer report may remain behind the new one.
-    if (::ftruncate(fd_, off_t(first_line.size())) != 0)
-      throw io_error(diagnostic::write_error, report_unit, path_);
+void remove_unfinished_report() noexcept {
+  const int folder = unfinished_folder.load();
+  if (folder >= 0) ::unlinkat(folder, unfinished_name, 0);
+}
+
+report_file::report_file(const std::filesystem::path& path) : path_(full_path(path)) {
+  try {
+    check(path);
+  } catch (...) {
+    close_all();
+    throw;
   }
-  off_t offset = off_t(first_line.size());
-  constexpr std::size_t chunk = 1 << 16;
-  while (!rest.empty()) {
-    const std::string_view part = rest.substr(0, chunk);
-    write_at(part, offset);
-    offset += off_t(part.size());
-    rest.remove_prefix(part.size());
+}
+
+void report_file::check(const std::filesystem::path& path) {
+  // The report as it stands, opened for writing but not changed; O_NONBLOCK,
+  // so that a FIFO cannot hold the run here.
+  existing_fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (existing_fd_ < 0) {
+    if (errno != ENOENT) throw io_error(open_diagnostic(errno), report_unit, path_);
+  } else {
+    struct stat info {};
+    if (::fstat(existing_fd_, &info) != 0 || !S_ISREG(info.st_mode))
+      throw io_error(diagnostic::open_failure, report_unit, path_);
+    existing_mode_ = info.st_mode & 0777;
   }
-  const int fd = fd_;
-  fd_ = -1;
+
+  const std::filesystem::path file = follow_links(path, path_);
+  name_ = file.filename().string();
+  if (name_.empty() || name_ == "." || name_ == "..")
+    throw io_error(diagnostic::open_failure, report_unit, path_);
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd_ < 0) folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+
+  // A file beside the report must be possible; where it is not, an existing
+  // report is rewritten in place.
+  const int error = folder_fd_ >= 0 ? create_temporary() : errno;
+  if (error != 0) {
+    if (existing_fd_ < 0) throw io_error(open_diagnostic(error), report_unit, path_);
+    in_place_ = true;
+    return;
+  }
+  ::close(temporary_fd_);
+  temporary_fd_ = -1;
+  remove_temporary();
+}
+
+report_file::~report_file() { close_all(); }
+
+void report_file::close_all() noexcept {
+  if (temporary_fd_ >= 0) ::close(temporary_fd_);
+  temporary_fd_ = -1;
+  remove_temporary();
+  for (int* fd : {&existing_fd_, &folder_fd_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+// Makes a new empty file beside the report, open in temporary_fd_; returns 0,
+// or the error that prevented it. Its name is known to the signal handler
+// from the moment it exists.
+int report_file::create_temporary() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = "." + name_ + "." + random_suffix();
+    if (name.size() > NAME_MAX) return ENAMETOOLONG;
+    const ending_signals_held held;
+    const int fd =
+        ::openat(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    std::memcpy(unfinished_name, name.c_str(), name.size() + 1);
+    unfinished_folder.store(folder_fd_);
+    temporary_name_ = name;
+    temporary_fd_ = fd;
+    return 0;
+  }
+  return EEXIST;
+}
+
+void report_file::remove_temporary() noexcept {
+  if (temporary_name_.empty()) return;
+  const ending_signals_held held;
+  ::unlinkat(folder_fd_, temporary_name_.c_str(), 0);
+  unfinished_folder.store(-1);
+  temporary_name_.clear();
+}
+
+void report_file::fail_temporary() {
+  if (temporary_fd_ >= 0) ::close(temporary_fd_);
+  temporary_fd_ = -1;
+  remove_temporary();
+  throw io_error(diagnostic::write_error, report_unit, path_);
+}
+
+void report_file::write(std::string_view text) {
+  if (in_place_) {
+    write_in_place(text);
+    return;
+  }
+  if (const int error = create_temporary(); error != 0) {
+    if (existing_fd_ < 0) throw io_error(open_diagnostic(error), report_unit, path_);
+    write_in_place(text);
+    return;
+  }
+  if (existing_fd_ >= 0) ::fchmod(temporary_fd_, existing_mode_);
+  if (!write_all(temporary_fd_, text) || ::fsync(temporary_fd_) != 0) fail_temporary();
+  const int fd = temporary_fd_;
+  temporary_fd_ = -1;
+  if (::close(fd) != 0) fail_temporary();
+
+  // From here on the run has succeeded: no ending signal may come between
+  // the rename and the end.
+  ending_signals_held held;
+  if (::renameat(folder_fd_, temporary_name_.c_str(), folder_fd_, name_.c_str()) != 0)
+    fail_temporary();
+  unfinished_folder.store(-1);
+  temporary_name_.clear();
+  held.keep();
+  ::fsync(folder_fd_);  // the new name on disk too, where the folder allows it
+}
+
+// Without a folder to write in: the report is cut and rewritten, with the
+// ending signals held throughout, so that only a failed write can leave a
+// partial report.
+void report_file::write_in_place(std::string_view text) {
+  ending_signals_held held;
+  held.keep();
+  if (::ftruncate(existing_fd_, 0) != 0 || !write_all(existing_fd_, text))
+    throw io_error(diagnostic::write_error, report_unit, path_);
+  const int fd = existing_fd_;
+  existing_fd_ = -1;
   if (::close(fd) != 0) throw io_error(diagnostic::write_error, report_unit, path_);
 }
 
@@ -109,23 +243,22 @@ void write_report(report_file& report, const program_definition& program, const 
   const std::vector<double>& third = program.left_before_right ? left : right;
   const std::vector<double>& fourth = program.left_before_right ? right : left;
 
-  std::string first;
-  heading(first, program.headings[0]);
-  std::string rest;
-  rest.reserve(std::size_t(s.marker_count) * (3 * 26 + 38) + 256);
+  std::string text;
+  text.reserve(std::size_t(s.marker_count) * (3 * 26 + 38) + 256);
+  heading(text, program.headings[0]);
   section(
-      rest, s.blocks, [&](int r) { return double(s.rank_table(r, marker_number_column)); },
+      text, s.blocks, [&](int r) { return double(s.rank_table(r, marker_number_column)); },
       value_format);
-  heading(rest, program.headings[1]);
+  heading(text, program.headings[1]);
   section(
-      rest, s.blocks, [&](int r) { return double(metric[std::size_t(r)]); }, program.metric_field);
-  heading(rest, program.headings[2]);
+      text, s.blocks, [&](int r) { return double(metric[std::size_t(r)]); }, program.metric_field);
+  heading(text, program.headings[2]);
   section(
-      rest, s.blocks, [&](int r) { return third[std::size_t(r)]; }, value_format);
-  heading(rest, program.headings[3]);
+      text, s.blocks, [&](int r) { return third[std::size_t(r)]; }, value_format);
+  heading(text, program.headings[3]);
   section(
-      rest, s.blocks, [&](int r) { return fourth[std::size_t(r)]; }, value_format);
-  report.write(first, rest);
+      text, s.blocks, [&](int r) { return fourth[std::size_t(r)]; }, value_format);
+  report.write(text);
 }
 
 }  // namespace zorvellix

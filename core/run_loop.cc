@@ -39,6 +39,9 @@ class shuffles_ahead {
         second_work_(s.shuffle_work.size()),
         tables_{&s.sim_table, &second_table_},
         works_{std::span<float>(s.shuffle_work), std::span<float>(second_work_)} {
+    // The drawing thread starts with the ending signals held and keeps them
+    // so: only the counting thread takes them, one at a time.
+    const ending_signals_held held;
     worker_ = std::thread([this] { draw_all(); });
   }
 

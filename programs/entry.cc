@@ -1,9 +1,11 @@
-// Console events, the system clock and the diagnostics of the programs.
+// Ending signals, the system clock and the diagnostics of the programs.
 #include "entry.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -28,9 +30,30 @@ void write_all(int fd, const char* text) {
   }
 }
 
-// Runs on the signal: only async-signal-safe calls. _exit closes every file;
-// a report not yet begun keeps its earlier content.
-extern "C" void on_console_event(int signal_number) {
+// Runs on the signal: only async-signal-safe calls. The report being written,
+// if any, is removed, so an earlier report stays as it was; _exit closes
+// every file.
+extern "C" void on_ending_signal(int signal_number) {
+  // Only the first signal speaks and decides the exit status.
+  static std::atomic<bool> ending{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  if (ending.exchange(true)) {
+    for (;;) ::pause();
+  }
+  remove_unfinished_report();
+  if (signal_number == SIGTERM) {
+    // Ended by SIGTERM itself, as whoever sent it expects to see.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(SIGTERM, &default_action, nullptr);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ::raise(SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+    ::_exit(128 + SIGTERM);
+  }
   const char* event = signal_number == SIGINT    ? "control-C"
                       : signal_number == SIGQUIT ? "control-BREAK"
                                                  : "window-CLOSE";
@@ -41,16 +64,17 @@ extern "C" void on_console_event(int signal_number) {
   ::_exit(128 + signal_number);
 }
 
-void install_console_event_handlers() {
+void install_signal_handlers() {
   struct sigaction action {};
-  action.sa_handler = on_console_event;
-  // One event at a time: a second one waits, and the process ends first.
+  action.sa_handler = on_ending_signal;
+  // One signal at a time on this thread; the drawing thread holds them all.
   sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) sigaddset(&action.sa_mask, signal_number);
-  for (int signal_number : {SIGINT, SIGQUIT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  for (int signal_number : ending_signals) sigaddset(&action.sa_mask, signal_number);
+  for (int signal_number : ending_signals) sigaction(signal_number, &action, nullptr);
   // A console that has gone away makes the write fail (diagnostic 38)
-  // instead of ending the process silently.
+  // instead of ending the process silently; so does a file size limit.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 time_of_day local_time_of_day() {
@@ -64,7 +88,7 @@ time_of_day local_time_of_day() {
 
 int program_main(const program_definition& program, const char* name) {
   program_name = name;
-  install_console_event_handlers();
+  install_signal_handlers();
   std::ios::sync_with_stdio(false);
   try {
     run_io io{std::cin, std::cout, ".", local_time_of_day};

@@ -43,6 +43,16 @@ const std::vector<marker_row>& full_table() {
 
 std::string nan_field() { return " NaN" + std::string(20, ' '); }
 
+const std::string earlier = "an earlier report\r\n";
+
+// The names in a directory.
+std::set<std::string> files_in(const temp_dir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
 // Checks the shape of a report: 4 + 4 x 13580 lines, the headings, every value
 // line of section k `widths[k]` characters; returns the sections.
 std::optional<testing::report_sections> checked_report(
@@ -184,22 +194,27 @@ TEST(ZorvellixR, LongerEarlierReportIsReplacedWhole) {
                    in_process_report(r_program(), dir, "output R"), "output R");
 }
 
-TEST(ZorvellixR, AReportThatCannotBeWrittenWholeIsAWriteError) {
-  temp_dir dir;
-  write_table(dir.path(), full_table());
-  const std::string whole = in_process_report(r_program(), dir, "output R");
-  process_options options{dir.path(), "2\n"};
-  options.file_size_limit = 100000;  // far below the table, which is already there
-  const process_result r = run_process("zorvellix-r", options);
-  EXPECT_EQ(r.exit_status, 38);
-  EXPECT_EQ(r.err, "zorvellix-r: severe (38): error during write, unit 3, file " +
-                       (dir / "output R").string() + "\n");
-  expect_same_text(r.out, testing::normal_console(program_kind::r, 2), "console");
-  // The lines written before the failure stay; section 1 does not depend on
-  // the draws.
-  const std::string partial = read_file(dir / "output R").value_or("");
-  EXPECT_EQ(partial.size(), 100000u);
-  EXPECT_EQ(partial, whole.substr(0, partial.size()));
+TEST(ZorvellixR, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
+  // A file size limit far below the report (the table is already there) is a
+  // full disk to the program.
+  for (const std::optional<std::string>& before :
+       {std::optional<std::string>(earlier), std::optional<std::string>()}) {
+    SCOPED_TRACE(before ? "an earlier report" : "no earlier report");
+    temp_dir dir;
+    write_table(dir.path(), full_table());
+    if (before) write_file(dir / "output R", *before);
+    process_options options{dir.path(), "2\n"};
+    options.file_size_limit = 100000;
+    const process_result r = run_process("zorvellix-r", options);
+    EXPECT_EQ(r.exit_status, 38);
+    EXPECT_EQ(r.err, "zorvellix-r: severe (38): error during write, unit 3, file " +
+                         (dir / "output R").string() + "\n");
+    expect_same_text(r.out, testing::normal_console(program_kind::r, 2), "console");
+    EXPECT_EQ(read_file(dir / "output R"), before);
+    std::set<std::string> want{"ranks_classed.txt"};
+    if (before) want.insert("output R");
+    EXPECT_EQ(files_in(dir), want) << "nothing else may stay behind";
+  }
 }
 
 // A failing run: the exit status, the one diagnostic line, what the console
@@ -233,8 +248,6 @@ std::vector<marker_row> with_class(float class_value) {
   rows[6].class_value = class_value;
   return rows;
 }
-
-const std::string earlier = "an earlier report\r\n";
 
 void run_failure_cases(const std::vector<failure_case>& cases) {
   for (const failure_case& c : cases) {
@@ -319,12 +332,11 @@ TEST(ZorvellixR, DiagnosticsOfBadInput) {
        .text = "Program Exception - array bounds exceeded",
        .console = stopped,
        .report_after = earlier},
-      {.name = "class 133, report left empty",
+      {.name = "class 133, no report made",
        .setup = table(with_class(133.0f)),
        .status = 161,
        .text = "Program Exception - array bounds exceeded",
-       .console = stopped,
-       .report_after = ""},
+       .console = stopped},
       {.name = "slash after the first marker",
        .setup =
            [](const temp_dir& dir) {
@@ -335,8 +347,7 @@ TEST(ZorvellixR, DiagnosticsOfBadInput) {
            },
        .status = 161,
        .text = "Program Exception - array bounds exceeded",
-       .console = stopped,
-       .report_after = ""},
+       .console = stopped},
       {.name = "table is a directory",
        .setup =
            [](const temp_dir& dir) {
