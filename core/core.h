@@ -479,7 +479,9 @@ void run_loop(const program_definition& program, flow_state& s, tail_counter& co
               uniform_stream& draws, console* con, bool overlap);
 
 // One whole program run. Throws run_error for a diagnostic; the row sort's
-// terminal_error passes through.
+// terminal_error passes through. A run that returns has put its report in
+// place and leaves the ending signals held on the calling thread: from then
+// on nothing may turn it into a failure.
 void run(const program_definition& program, run_io& io);
 
 }  // namespace zorvellix
