@@ -22,8 +22,9 @@ struct error_level {
   int code = 0;
 };
 
-// Level 0 is the calling program. The row sort nests at most five routines
-// deep, so a fixed stack keeps the service free of allocation.
+// Level 0 is the calling program. The row sort opens at most four levels above
+// it (SROWR, S2OWR, P2RMA, PERMU); a fixed stack of 32 leaves room to spare and
+// keeps the service free of allocation.
 constexpr std::size_t max_levels = 32;
 
 // Reports go to the console, whose lines all end with CR LF.
