@@ -422,7 +422,7 @@ void count_block_sorted(std::span<const float> observed, std::span<const int> as
 
 // What makes one program different; everything else is the shared flow.
 struct program_definition {
-  std::vector<std::string_view> metric_lines;  // banner lines between line 8 and line 10
+  std::vector<std::string_view> metric_lines;  // banner lines after the eight shared ones
   bool asks_limit = false;
   std::string_view report_name;  // "output R"
   bool blank_after_report_line = false;

@@ -1,6 +1,6 @@
-// STATS: each marker's mean rank and Q over its valid studies. The single
-// precision stores are where the Parts of the arithmetic round, and they reach
-// the last digits of the report.
+// STATS: each marker's mean rank and Q over its valid studies. The arithmetic
+// is done in double and rounds to single only at the stores below; moving a
+// store changes the last digits of the report.
 #include "core.h"
 
 namespace zorvellix {

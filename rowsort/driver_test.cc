@@ -382,40 +382,40 @@ std::string run_failing(testing::matrix& x, std::int32_t ldx, std::int32_t icomp
 }
 
 const std::string s2owr_traceback(int code) {
-  return "    Here is a traceback of subprogram calls in reverse order:\n"
-         "    Routine name                    Error type  Error code\n"
-         "    ------------                    ----------  ----------\n"
+  return "    Here is a traceback of subprogram calls in reverse order:\r\n"
+         "    Routine name                    Error type  Error code\r\n"
+         "    ------------                    ----------  ----------\r\n"
          "    S2OWR                                    5" +
          std::string(code < 10 ? 11 : 10, ' ') + std::to_string(code) +
-         "\n"
-         "    SROWR                                    0           0\n"
-         "    USER                                     0           0\n";
+         "\r\n"
+         "    SROWR                                    0           0\r\n"
+         "    USER                                     0           0\r\n";
 }
 
 TEST(RowSortErrors, ExactReportsWithTraceback) {
   testing::matrix x = class_table(classes_of({3, 1, 2}));
   EXPECT_EQ(run_failing(x, 3, 2, 2, 0, {2}, 1),
-            " *** TERMINAL ERROR 5 from S2OWR.  ICOMP = 2.  ICOMP must be either 0 or 1.\n" +
+            " *** TERMINAL ERROR 5 from S2OWR.  ICOMP = 2.  ICOMP must be either 0 or 1.\r\n" +
                 s2owr_traceback(5) +
-                " *** TERMINAL ERROR 6 from S2OWR.  IORDR = 2.  IORDR must be either 0 or 1.\n" +
+                " *** TERMINAL ERROR 6 from S2OWR.  IORDR = 2.  IORDR must be either 0 or 1.\r\n" +
                 s2owr_traceback(6));
   EXPECT_EQ(run_failing(x, 2, 0, 0, 0, {2}, 1),
-            " *** TERMINAL ERROR 3 from S2OWR.  LDX = 2 and NROW = 3.  The leading\n"
-            " ***          dimension of X, LDX, must be greater than NROW.\n" +
+            " *** TERMINAL ERROR 3 from S2OWR.  LDX = 2 and NROW = 3.  The leading\r\n"
+            " ***          dimension of X, LDX, must be greater than NROW.\r\n" +
                 s2owr_traceback(3));
   EXPECT_EQ(run_failing(x, 3, 0, 0, 0, {0, 2, 4}, 3),
-            " *** TERMINAL ERROR 9 from S2OWR.  INDKEY(1) = 0 and NCOL = 3.  Column\n"
-            " ***          numbers of X which are to be used in the sort, INDKEY(I), must\n"
-            " ***          be greater than 0 and less than or equal to NCOL.\n" +
+            " *** TERMINAL ERROR 9 from S2OWR.  INDKEY(1) = 0 and NCOL = 3.  Column\r\n"
+            " ***          numbers of X which are to be used in the sort, INDKEY(I), must\r\n"
+            " ***          be greater than 0 and less than or equal to NCOL.\r\n" +
                 s2owr_traceback(9) +
-                " *** TERMINAL ERROR 9 from S2OWR.  INDKEY(3) = 4 and NCOL = 3.  Column\n"
-                " ***          numbers of X which are to be used in the sort, INDKEY(I), must\n"
-                " ***          be greater than 0 and less than or equal to NCOL.\n" +
+                " *** TERMINAL ERROR 9 from S2OWR.  INDKEY(3) = 4 and NCOL = 3.  Column\r\n"
+                " ***          numbers of X which are to be used in the sort, INDKEY(I), must\r\n"
+                " ***          be greater than 0 and less than or equal to NCOL.\r\n" +
                 s2owr_traceback(9));
   EXPECT_EQ(run_failing(x, 3, 0, 0, 0, {2, 1, 2}, 3),
-            " *** TERMINAL ERROR 10 from S2OWR.  INDKEY(3) = 2 and INDKEY(1) = 2.\n"
-            " ***          Column numbers of X which are to be used in the sort, INDKEY(I),\n"
-            " ***          must all be different.\n" +
+            " *** TERMINAL ERROR 10 from S2OWR.  INDKEY(3) = 2 and INDKEY(1) = 2.\r\n"
+            " ***          Column numbers of X which are to be used in the sort, INDKEY(I),\r\n"
+            " ***          must all be different.\r\n" +
                 s2owr_traceback(10));
 }
 
@@ -424,19 +424,19 @@ TEST(RowSortErrors, ShapeAndStorageErrorsComeFromSrowrWithoutTraceback) {
   empty.rows = 0;
   empty.cols = -1;
   EXPECT_EQ(run_failing(empty, 1, 0, 0, 0, {1}, 1),
-            " *** TERMINAL ERROR 1 from SROWR.  NROW = 0.  The number of rows of X,\n"
-            " ***          NROW, must be greater than 0.\n"
-            " *** TERMINAL ERROR 2 from SROWR.  NCOL = -1.  The number of columns of X,\n"
-            " ***          NCOL, must be greater than 0.\n");
+            " *** TERMINAL ERROR 1 from SROWR.  NROW = 0.  The number of rows of X,\r\n"
+            " ***          NROW, must be greater than 0.\r\n"
+            " *** TERMINAL ERROR 2 from SROWR.  NCOL = -1.  The number of columns of X,\r\n"
+            " ***          NCOL, must be greater than 0.\r\n");
 
   // 2 * 2^30 floats do not fit a 32-bit count: reported as storage that
   // cannot be allocated, before anything is read.
   testing::matrix huge(1, 1, 1);
   huge.rows = 1073741824;
   EXPECT_EQ(run_failing(huge, 1073741824, 0, 0, 0, {1}, 1),
-            " *** TERMINAL ERROR 4 from SROWR.  The required storage cannot be\n"
-            " ***          allocated.  The workspace requirement is based on NROW =\n"
-            " ***          1073741824 and NCOL = 1.\n");
+            " *** TERMINAL ERROR 4 from SROWR.  The required storage cannot be\r\n"
+            " ***          allocated.  The workspace requirement is based on NROW =\r\n"
+            " ***          1073741824 and NCOL = 1.\r\n");
 }
 
 TEST(RowSortErrors, EveryOptionErrorIsReportedInTableOrder) {

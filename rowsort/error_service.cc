@@ -9,6 +9,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "row_sort.h"
 
@@ -21,9 +22,13 @@ struct error_level {
   int code = 0;
 };
 
-// Level 0 is the calling program. The row sort nests at most five routines
-// deep, so a fixed stack keeps the service free of allocation.
+// Level 0 is the calling program. The row sort opens at most four levels above
+// it (SROWR, S2OWR, P2RMA, PERMU); a fixed stack of 32 leaves room to spare and
+// keeps the service free of allocation.
 constexpr std::size_t max_levels = 32;
+
+// Reports go to the console, whose lines all end with CR LF.
+constexpr std::string_view line_end = "\r\n";
 
 struct error_state {
   std::array<error_level, max_levels> levels{};
@@ -102,7 +107,7 @@ void print_broken(std::ostream& out, std::string_view header, std::string_view t
     const auto next = rest.find_first_not_of(' ');
     rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
     if (!first) out << continuation;
-    out << line << '\n';
+    out << line << line_end;
     first = false;
     no_break_before = 0;
   }
@@ -111,15 +116,18 @@ void print_broken(std::ostream& out, std::string_view header, std::string_view t
 void print_traceback(std::ostream& out, const error_state& s) {
   constexpr int name_width = 30;
   constexpr int number_width = 12;
-  out << "    Here is a traceback of subprogram calls in reverse order:\n";
+  out << "    Here is a traceback of subprogram calls in reverse order:" << line_end;
   out << "    " << std::left << std::setw(name_width) << "Routine name" << std::right
-      << std::setw(number_width) << "Error type" << std::setw(number_width) << "Error code" << '\n';
+      << std::setw(number_width) << "Error type" << std::setw(number_width) << "Error code"
+      << line_end;
   out << "    " << std::left << std::setw(name_width) << "------------" << std::right
-      << std::setw(number_width) << "----------" << std::setw(number_width) << "----------" << '\n';
+      << std::setw(number_width) << "----------" << std::setw(number_width) << "----------"
+      << line_end;
   for (std::size_t i = s.depth + 1; i-- > 0;) {
     const error_level& level = s.levels[i];
     out << "    " << std::left << std::setw(name_width) << level_name(level, i) << std::right
-        << std::setw(number_width) << level.type << std::setw(number_width) << level.code << '\n';
+        << std::setw(number_width) << level.type << std::setw(number_width) << level.code
+        << line_end;
   }
 }
 

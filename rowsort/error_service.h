@@ -29,6 +29,7 @@ void set_insertion_value(int field, std::int32_t value);
 // broken at blanks (first line at most 75 characters, continuation lines
 // " *** " and nine blanks before at most 64 characters of text), then a
 // traceback when the level lies two or more levels below the calling program.
+// Every line ends with CR LF, as all console lines do.
 void E1MES(int type, int code, std::string_view text);
 
 // The code and the type of the error recorded at the innermost level

@@ -23,20 +23,21 @@ TEST(ErrorService, TerminalErrorPrintsAtOnceAndEndsAtItsLevel) {
   set_insertion_value(1, 7);
   E1MES(error_type_terminal, 12, "A = %(I1), B = %(I2), again %(I1).");
   EXPECT_EQ(reports.text(),
-            " *** TERMINAL ERROR 12 from INNER.  A = 7, B = -40, again 7.\n"
-            "    Here is a traceback of subprogram calls in reverse order:\n"
-            "    Routine name                    Error type  Error code\n"
-            "    ------------                    ----------  ----------\n"
-            "    INNER                                    5          12\n"
-            "    OUTER                                    0           0\n"
-            "    USER                                     0           0\n");
+            " *** TERMINAL ERROR 12 from INNER.  A = 7, B = -40, again 7.\r\n"
+            "    Here is a traceback of subprogram calls in reverse order:\r\n"
+            "    Routine name                    Error type  Error code\r\n"
+            "    ------------                    ----------  ----------\r\n"
+            "    INNER                                    5          12\r\n"
+            "    OUTER                                    0           0\r\n"
+            "    USER                                     0           0\r\n");
   EXPECT_EQ(N1RCD(0), 12);
   EXPECT_EQ(N1RTY(0), 5);
   EXPECT_EQ(N1RCD(1), 0);
 
   // Insertion values serve one text only.
   E1MES(error_type_terminal, 13, "%(I1) %(I2) %(I3)");
-  EXPECT_NE(reports.text().find(" *** TERMINAL ERROR 13 from INNER.  0 0 0\n"), std::string::npos);
+  EXPECT_NE(reports.text().find(" *** TERMINAL ERROR 13 from INNER.  0 0 0\r\n"),
+            std::string::npos);
 
   try {
     E1POP("INNER ");
@@ -64,7 +65,7 @@ TEST(ErrorService, ErrorOneLevelBelowTheProgramHasNoTraceback) {
   E1PSH("ABC   ");
   E1MES(error_type_terminal, 1, "short");
   EXPECT_THROW(E1POP("ABC   "), terminal_error);
-  EXPECT_EQ(reports.text(), " *** TERMINAL ERROR 1 from ABC.  short\n");
+  EXPECT_EQ(reports.text(), " *** TERMINAL ERROR 1 from ABC.  short\r\n");
 }
 
 TEST(ErrorService, LongTextsBreakAtBlanksOrAtTheLimit) {
@@ -78,13 +79,13 @@ TEST(ErrorService, LongTextsBreakAtBlanksOrAtTheLimit) {
   const std::string x42(42, 'x');
   const std::string y64(64, 'y');
   const layout cases[] = {
-      {"exactly 75 characters fit", x42, header + x42 + "\n"},
+      {"exactly 75 characters fit", x42, header + x42 + "\r\n"},
       {"a word reaching column 76 moves down", std::string(41, 'x') + " " + "ab",
-       header + std::string(41, 'x') + "\n" + cont + "ab\n"},
+       header + std::string(41, 'x') + "\r\n" + cont + "ab\r\n"},
       {"no blank: cut at the limit", x42 + "zz" + " " + y64 + "q",
-       header + x42 + "\n" + cont + "zz\n" + cont + y64 + "\n" + cont + "q\n"},
+       header + x42 + "\r\n" + cont + "zz\r\n" + cont + y64 + "\r\n" + cont + "q\r\n"},
       {"double blank at the break is dropped", std::string(40, 'x') + "  " + y64,
-       header + std::string(40, 'x') + "\n" + cont + y64 + "\n"},
+       header + std::string(40, 'x') + "\r\n" + cont + y64 + "\r\n"},
   };
   for (const layout& c : cases) {
     captured_reports reports;

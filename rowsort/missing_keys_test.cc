@@ -69,16 +69,16 @@ TEST(MissingKeys, IsanRejectsNegativeArguments) {
     testing::captured_reports reports;
     EXPECT_THROW(ISANAN(-1, x, -1), terminal_error);
     EXPECT_EQ(reports.text(),
-              " *** TERMINAL ERROR 1 from ISANAN.   The length of the input vector is -1.\n"
-              " ***          The length must be non-negative.\n");
+              " *** TERMINAL ERROR 1 from ISANAN.   The length of the input vector is -1.\r\n"
+              " ***          The length must be non-negative.\r\n");
   }
   {
     testing::captured_reports reports;
     EXPECT_THROW(ISANAN(2, x, -2), terminal_error);
     EXPECT_EQ(reports.text(),
-              " *** TERMINAL ERROR 2 from ISANAN.   The length of the incrementation of\n"
-              " ***          the input vector is -2.  The incrementation must be\n"
-              " ***          non-negative.\n");
+              " *** TERMINAL ERROR 2 from ISANAN.   The length of the incrementation of\r\n"
+              " ***          the input vector is -2.  The incrementation must be\r\n"
+              " ***          non-negative.\r\n");
   }
   EXPECT_EQ(error_stack_depth(), 0);
 }

@@ -186,14 +186,14 @@ TEST(Permutation, ErrorOfPermuInsideP2rmaCarriesATraceback) {
   testing::captured_reports captured;
   EXPECT_THROW(P2RMA(5, 4, a.data(), 7, p.data(), 1, a.data(), 7, work.data()), terminal_error);
   EXPECT_EQ(captured.text(),
-            " *** TERMINAL ERROR 3 from PERMU.  IPERMU(2) = 9 is not allowed.  It must\n"
-            " ***          be between 1 and N = 5.\n"
-            "    Here is a traceback of subprogram calls in reverse order:\n"
-            "    Routine name                    Error type  Error code\n"
-            "    ------------                    ----------  ----------\n"
-            "    PERMU                                    5           3\n"
-            "    P2RMA                                    0           0\n"
-            "    USER                                     0           0\n");
+            " *** TERMINAL ERROR 3 from PERMU.  IPERMU(2) = 9 is not allowed.  It must\r\n"
+            " ***          be between 1 and N = 5.\r\n"
+            "    Here is a traceback of subprogram calls in reverse order:\r\n"
+            "    Routine name                    Error type  Error code\r\n"
+            "    ------------                    ----------  ----------\r\n"
+            "    PERMU                                    5           3\r\n"
+            "    P2RMA                                    0           0\r\n"
+            "    USER                                     0           0\r\n");
   EXPECT_EQ(error_stack_depth(), 0);
 }
 

@@ -1,6 +1,6 @@
 // Helpers shared by the row sort's unit tests: capture of the error service's
 // reports, a small column-major matrix, exact bit views of floats, and a split
-// of a captured report into its lines.
+// of a captured report into its CR LF lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -66,10 +66,18 @@ struct matrix {
   std::vector<float> cells;
 };
 
+// The lines of a report, each without its CR LF; a line that does not end
+// with CR LF (a bare LF, a stray CR, a missing last line end) fails the test.
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    const bool cr_lf = !line.empty() && line.back() == '\r' && !in.eof();
+    if (cr_lf) line.pop_back();
+    EXPECT_TRUE(cr_lf && line.find('\r') == std::string::npos)
+        << "not a CR LF line: \"" << line << '"';
+    lines.push_back(line);
+  }
   return lines;
 }
 

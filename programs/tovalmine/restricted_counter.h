@@ -84,8 +84,6 @@ class restricted_counter final : public tail_counter {
   // Left tail, then right tail, divided by restricted_count; 0/0 is NaN.
   void compute_p_values(flow_state& s) override;
 
-  const std::vector<std::int64_t>& restricted_count() const { return restricted_count_; }
-
  private:
   std::vector<restricted_marker> markers_;
   std::vector<int> orders_storage_;
