@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -150,6 +151,14 @@ TEST(Harness, PeakMemoryOfTheChild) {
   }
 }
 
+// The sizes of the files in `dir`.
+std::map<std::string, std::uintmax_t> file_sizes(const temp_dir& dir) {
+  std::map<std::string, std::uintmax_t> sizes;
+  for (const std::string& name : dir_entries(dir.path()))
+    sizes[name] = std::filesystem::file_size(dir / name);
+  return sizes;
+}
+
 TEST(Harness, ZorvellixRHeldWhileWritingItsReportEndsOnAnInterrupt) {
   temp_dir dir, marks;
   testing::write_table(dir.path(), testing::random_table(13580, 7));
@@ -158,12 +167,15 @@ TEST(Harness, ZorvellixRHeldWhileWritingItsReportEndsOnAnInterrupt) {
   options.hold_mark = marks / "held";
   child_process child("zorvellix-r", options);
   ASSERT_TRUE(child.wait_for_file(options.hold_mark, mark_timeout));
-  // Whatever file the report goes to first, it holds the counted bytes.
+  // Whatever file the report goes to first holds the counted bytes, and
+  // nothing more is written while the program is held.
+  const auto sizes = file_sizes(dir);
   std::uintmax_t largest = 0;
-  for (const std::string& name : dir_entries(dir.path()))
-    if (name != "ranks_classed.txt")
-      largest = std::max(largest, std::filesystem::file_size(dir / name));
+  for (const auto& [name, size] : sizes)
+    if (name != "ranks_classed.txt") largest = std::max(largest, size);
   EXPECT_GE(largest, 1000u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(file_sizes(dir), sizes);
   child.send_signal(SIGINT);
   const process_result r = child.finish();
   EXPECT_EQ(r.exit_status, 128 + SIGINT) << r.err;

@@ -11,14 +11,18 @@
 // The wait for a signal: a handler that ends the process ends it; the wait
 // ends, and the call returns, when one of SIGINT, SIGQUIT, SIGHUP, SIGTERM is
 // pending (the program blocks it there) or when a handler has run on the
-// waiting thread and returned (one that sets a flag for the program to see).
+// waiting thread and returned (one that sets a flag for the program to see;
+// in a program with several threads, the signal must then be sent to the one
+// that waits).
 // Without ZORVELLIX_HOLD_AT every call passes straight through. The wrappers
 // run inside a program that may be in any state, so they only make
 // async-signal-safe calls and never allocate.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -133,16 +137,25 @@ bool is_hold_signal_pending() {
 
 // Waits as the opening comment says; `limit_seconds` 0: without limit.
 void wait_for_signal(long limit_seconds) {
+  // The four signals are let in only inside pselect, which then ends with
+  // EINTR: a handler that ran between a look and a sleep cannot go unseen.
+  // Those the program itself blocks stay blocked there and become pending.
+  sigset_t held, program_mask;
+  sigemptyset(&held);
+  for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) sigaddset(&held, s);
+  ::pthread_sigmask(SIG_BLOCK, &held, &program_mask);
   timespec start;
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   while (!is_hold_signal_pending()) {
     timespec now;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    if (limit_seconds > 0 && now.tv_sec - start.tv_sec >= limit_seconds) return;
+    if (limit_seconds > 0 && now.tv_sec - start.tv_sec >= limit_seconds) break;
     const timespec millisecond{0, 1'000'000};
-    // Interrupted only by a handler that returned.
-    if (::nanosleep(&millisecond, nullptr) != 0 && errno == EINTR) return;
+    if (::pselect(0, nullptr, nullptr, nullptr, &millisecond, &program_mask) != 0 && errno == EINTR)
+      break;
   }
+  // A pending signal the program does not block is delivered here.
+  ::pthread_sigmask(SIG_SETMASK, &program_mask, nullptr);
 }
 
 // Called after every write with its result: counts what reached a regular
