@@ -102,6 +102,20 @@ TEST(Harness, RenameHoldWaitsForAPendingSignal) {
   }
 }
 
+TEST(Harness, AMistypedHoldIsRefusedAtTheStart) {
+  for (std::string_view hold_at : {"write:", "write:0", "write:12x", "write", "renames"}) {
+    SCOPED_TRACE(hold_at);
+    temp_dir dir;
+    process_options options{dir.path()};
+    options.env = {{"HARNESS_PROBE", "stdin"}, {"PROBE_BYTES", "0"}};
+    options.hold_at = hold_at;
+    const process_result r = testing::run_process(probe, options);
+    EXPECT_EQ(r.exit_status, 125);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "hold shim: ZORVELLIX_HOLD_AT must be write:N or rename\n");
+  }
+}
+
 TEST(Harness, StandardInputFromAFileOrThePipe) {
   struct input_case {
     std::string_view name;
