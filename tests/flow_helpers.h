@@ -171,18 +171,20 @@ struct process_options {
   // Set in the child's environment on top of the inherited one (a name
   // already there takes the new value).
   std::vector<std::pair<std::string, std::string>> env{};
-  // Not empty: the child runs with the hold library preloaded and stops at
-  // the point named here (see hold_shim.cc), so that a test can send a signal
-  // at exactly that point:
-  //   "write:N"  after the write that brings the bytes written to regular
-  //              files (the standard streams not counted) to N or more; it
-  //              then waits in pause() until a signal ends the process;
-  //   "rename"   before the first rename, renameat or renameat2, until one of
-  //              SIGINT, SIGQUIT, SIGHUP, SIGTERM is pending (at most 60 s);
-  //              the rename then goes ahead.
-  // Under AddressSanitizer the child's ASAN_OPTIONS get
-  // verify_asan_link_order=0, since the library is loaded before the
-  // sanitizer's runtime.
+  // Not empty: the child runs with the hold library preloaded and waits for
+  // a signal at the point named here (see hold_shim.cc), so that a test can
+  // send one at exactly that point:
+  //   "write:N"  (N >= 1) after the write that brings the bytes written to
+  //              regular files (the standard streams not counted) to N or
+  //              more, without time limit;
+  //   "rename"   before the first rename, renameat or renameat2, at most
+  //              60 s; the rename then goes ahead.
+  // A handler of the program that ends the process ends it there. The wait
+  // ends, and the call returns, when one of SIGINT, SIGQUIT, SIGHUP, SIGTERM
+  // is pending because the program blocks it, or when a handler returned on
+  // the waiting thread. Anything else ends the child with status 125. The
+  // child's ASAN_OPTIONS get verify_asan_link_order=0: a sanitized program
+  // otherwise refuses to start behind a preloaded library.
   std::string hold_at{};
   // Created by the child when the hold begins: wait for it with
   // child_process::wait_for_file. Best outside `cwd`, which the test may
