@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,13 @@ temp_dir::temp_dir() {
 temp_dir::~temp_dir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::set<std::string> dir_entries(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -378,11 +386,27 @@ flow_result run_flow(const program_definition& program, const std::filesystem::p
 
 // ------------------------------------------------------------------ processes
 
+namespace {
+
+std::filesystem::path test_directory() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+}  // namespace
+
 std::filesystem::path executable(std::string_view name) {
   if (const char* bin = std::getenv("ZORVELLIX_BIN"); bin != nullptr && *bin != '\0')
     return std::filesystem::path(bin) / name;
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name;
+  return test_directory().parent_path() / "bin" / name;
 }
+
+std::filesystem::path hold_shim() {
+  if (const char* shim = std::getenv("ZORVELLIX_HOLD_SHIM"); shim != nullptr && *shim != '\0')
+    return shim;
+  return test_directory() / "zorvellix_hold_shim.so";
+}
+
+std::filesystem::path test_tool(std::string_view name) { return test_directory() / name; }
 
 bool running_as_root() { return ::geteuid() == 0; }
 
@@ -399,9 +423,56 @@ bool can_run_as_nobody() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+namespace {
+
+// The child's environment, "NAME=value" each: the inherited one with the
+// settings of `options` on top. Made before the fork, as the child may only
+// make async-signal-safe calls.
+std::vector<std::string> child_environment(const process_options& options) {
+  std::vector<std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) vars.emplace_back(*e);
+  const auto find = [&vars](std::string_view name) {
+    return std::find_if(vars.begin(), vars.end(), [name](const std::string& v) {
+      return v.size() > name.size() && v.compare(0, name.size(), name) == 0 &&
+             v[name.size()] == '=';
+    });
+  };
+  const auto get = [&find, &vars](std::string_view name) {
+    const auto at = find(name);
+    return at == vars.end() ? std::string() : at->substr(name.size() + 1);
+  };
+  const auto set = [&find, &vars](std::string_view name, std::string_view value) {
+    std::string var = std::string(name) + "=" + std::string(value);
+    const auto at = find(name);
+    if (at == vars.end())
+      vars.push_back(std::move(var));
+    else
+      *at = std::move(var);
+  };
+  for (const auto& [name, value] : options.env) set(name, value);
+  if (!options.hold_at.empty()) {
+    const std::filesystem::path shim = hold_shim();
+    // The loader only warns about a missing library and runs the program
+    // without it, which would let it run through the hold.
+    if (!std::filesystem::exists(shim)) ADD_FAILURE() << "no hold library at " << shim;
+    const std::string preload = get("LD_PRELOAD");
+    set("LD_PRELOAD", preload.empty() ? shim.string() : shim.string() + ":" + preload);
+    set("ZORVELLIX_HOLD_AT", options.hold_at);
+    set("ZORVELLIX_HOLD_MARK", options.hold_mark.string());
+    // The sanitizer's runtime wants to come first among the loaded libraries;
+    // behind the hold library it works as well.
+    const std::string asan = get("ASAN_OPTIONS");
+    set("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":") + "verify_asan_link_order=0");
+  }
+  return vars;
+}
+
+}  // namespace
+
 child_process::child_process(std::string_view name, const process_options& options) {
   ::signal(SIGPIPE, SIG_IGN);  // a child that ends early must not kill the tests
-  std::string exe = executable(name).string();
+  std::string exe =
+      name.find('/') == std::string_view::npos ? executable(name).string() : std::string(name);
   if (options.as_nobody) {
     // The build tree may lie below a directory that user 65534 cannot enter
     // (a clone in a private temporary directory): run a copy from the
@@ -422,12 +493,20 @@ child_process::child_process(std::string_view name, const process_options& optio
     return;
   }
   const int full_fd = options.stdout_to_dev_full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
+  const int stdin_fd =
+      options.stdin_path.empty() ? -1 : ::open(options.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!options.stdin_path.empty() && stdin_fd < 0)
+    ADD_FAILURE() << "cannot open " << options.stdin_path << " as standard input";
   std::string exe_arg = exe;
   char* argv[] = {exe_arg.data(), nullptr};
+  std::vector<std::string> env = child_environment(options);
+  std::vector<char*> envp;
+  for (std::string& var : env) envp.push_back(var.data());
+  envp.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
     ::signal(SIGPIPE, SIG_DFL);
-    ::dup2(in_pipe[0], 0);
+    ::dup2(stdin_fd >= 0 ? stdin_fd : in_pipe[0], 0);
     ::dup2(full_fd >= 0 ? full_fd : out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
     if (::chdir(cwd.c_str()) != 0) ::_exit(125);
@@ -438,16 +517,21 @@ child_process::child_process(std::string_view name, const process_options& optio
       const rlimit limit{rlim_t(options.file_size_limit), rlim_t(options.file_size_limit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
     }
+    if (options.address_space_limit > 0) {
+      const rlimit limit{rlim_t(options.address_space_limit), rlim_t(options.address_space_limit)};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(123);
+    }
     if (options.as_nobody &&
         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(126);
-    ::execv(exe.c_str(), argv);
+    ::execve(exe.c_str(), argv, envp.data());
     ::_exit(127);
   }
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   if (full_fd >= 0) ::close(full_fd);
+  if (stdin_fd >= 0) ::close(stdin_fd);
   out_fd_ = out_pipe[0];
   err_fd_ = err_pipe[0];
   if (pid_ < 0) {
@@ -455,7 +539,7 @@ child_process::child_process(std::string_view name, const process_options& optio
     ::close(in_pipe[1]);
     return;
   }
-  std::string_view rest = options.input;
+  std::string_view rest = options.stdin_path.empty() ? std::string_view(options.input) : "";
   while (!rest.empty()) {
     const ssize_t n = ::write(in_pipe[1], rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
@@ -509,6 +593,21 @@ bool child_process::read_until(std::string_view needle, std::chrono::seconds tim
   return true;
 }
 
+bool child_process::wait_for_file(const std::filesystem::path& path,
+                                  std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored)) return true;
+    if (out_fd_ < 0 && err_fd_ < 0) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // The file may come while the outputs are silent: look again soon.
+    pump(int(std::min<std::chrono::milliseconds::rep>(left.count(), 5)));
+  }
+}
+
 void child_process::send_signal(int signal_number) {
   if (pid_ > 0) ::kill(pid_, signal_number);
 }
@@ -527,9 +626,11 @@ process_result child_process::finish() {
   }
   if (pid_ > 0) {
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    result_.max_rss_kb = usage.ru_maxrss;
     if (WIFEXITED(status)) {
       result_.exit_status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core.h"
@@ -33,6 +35,9 @@ class temp_dir {
  private:
   std::filesystem::path path_;
 };
+
+// The names in a directory (no paths), to check that nothing stray is left.
+std::set<std::string> dir_entries(const std::filesystem::path& dir);
 
 // The whole content of a file, or nullopt when it does not exist (or is no
 // regular file).
@@ -135,23 +140,74 @@ flow_result run_flow(const program_definition& program, const std::filesystem::p
 
 // ------------------------------------------------------------------ processes
 
+// True in a build under AddressSanitizer or ThreadSanitizer. Such a program
+// reserves terabytes of address space at its start, so it cannot run under
+// `process_options::address_space_limit`: tests that set one skip themselves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool sanitized = true;
+#else
+inline constexpr bool sanitized = false;
+#endif
+#else
+inline constexpr bool sanitized = false;
+#endif
+
 struct process_result {
   int exit_status = -1;  // -1 when ended by a signal
   int signal = 0;
   std::string out, err;
+  long max_rss_kb = 0;  // the child's peak resident memory, in KiB
 };
 
 struct process_options {
   std::filesystem::path cwd;
-  std::string input;
+  std::string input{};
   bool as_nobody = false;  // setgid/setuid 65534 in the child
   bool stdout_to_dev_full = false;
   long file_size_limit = 0;  // > 0: no file may grow beyond it (a full disk)
+  // Set in the child's environment on top of the inherited one (a name
+  // already there takes the new value).
+  std::vector<std::pair<std::string, std::string>> env{};
+  // Not empty: the child runs with the hold library preloaded and waits for
+  // a signal at the point named here (see hold_shim.cc), so that a test can
+  // send one at exactly that point:
+  //   "write:N"  (N >= 1) after the write that brings the bytes written to
+  //              regular files (the standard streams not counted) to N or
+  //              more, without time limit;
+  //   "rename"   before the first rename, renameat or renameat2, at most
+  //              60 s; the rename then goes ahead.
+  // A handler of the program that ends the process ends it there. The wait
+  // ends, and the call returns, when one of SIGINT, SIGQUIT, SIGHUP, SIGTERM
+  // is pending because the program blocks it, or when a handler returned on
+  // the waiting thread. Anything else ends the child with status 125. The
+  // child's ASAN_OPTIONS get verify_asan_link_order=0: a sanitized program
+  // otherwise refuses to start behind a preloaded library.
+  std::string hold_at{};
+  // Created by the child when the hold begins: wait for it with
+  // child_process::wait_for_file. Best outside `cwd`, which the test may
+  // list.
+  std::filesystem::path hold_mark{};
+  // Not empty: the child's standard input is this file (e.g. /dev/zero) and
+  // `input` is not used.
+  std::filesystem::path stdin_path{};
+  // > 0: the child's address space is limited to this many bytes. Not under
+  // a sanitizer (see `sanitized`).
+  long address_space_limit = 0;
 };
 
 // The path of a real executable: $ZORVELLIX_BIN, else bin/ beside the test
 // executable's directory.
 std::filesystem::path executable(std::string_view name);
+
+// The hold library: $ZORVELLIX_HOLD_SHIM, else zorvellix_hold_shim.so beside
+// the test executable.
+std::filesystem::path hold_shim();
+
+// A helper program built with the tests, beside the test executable.
+std::filesystem::path test_tool(std::string_view name);
 
 // True when the tests run as root: permission tests then run the binary as
 // user 65534.
@@ -160,7 +216,9 @@ bool running_as_root();
 // True when a child process can switch to user and group 65534.
 bool can_run_as_nobody();
 
-// A real executable started with pipes on its three standard streams.
+// A real executable started with pipes on its three standard streams. `name`
+// is that of a program in executable()'s directory, or a path when it holds a
+// slash.
 class child_process {
  public:
   child_process(std::string_view name, const process_options& options);
@@ -170,6 +228,9 @@ class child_process {
   // Reads standard output until it holds `needle`; false on end of output or
   // timeout.
   bool read_until(std::string_view needle, std::chrono::seconds timeout);
+  // Reads the outputs (so that a full pipe does not stop the child) until
+  // `path` exists; false on timeout, or when both outputs end without it.
+  bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds timeout);
   void send_signal(int signal_number);
   // Closes the reading end of standard output, as a console that goes away.
   void close_output();
