@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -374,12 +375,17 @@ flow_result run_flow(const program_definition& program, const std::filesystem::p
             },
             markers,
             overlap};
+  // A finished run leaves the ending signals held, as the program ends
+  // then; the tests go on, so the mask is given back.
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
   try {
     run(program, io);
   } catch (const run_error& e) {
     result.error_number = e.number();
     result.error_text = e.text();
   }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   result.console = out.str();
   return result;
 }

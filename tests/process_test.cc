@@ -45,14 +45,6 @@ std::string nan_field() { return " NaN" + std::string(20, ' '); }
 
 const std::string earlier = "an earlier report\r\n";
 
-// The names in a directory.
-std::set<std::string> files_in(const temp_dir& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 // Checks the shape of a report: 4 + 4 x 13580 lines, the headings, every value
 // line of section k `widths[k]` characters; returns the sections.
 std::optional<testing::report_sections> checked_report(
@@ -213,7 +205,7 @@ TEST(ZorvellixR, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
     EXPECT_EQ(read_file(dir / "output R"), before);
     std::set<std::string> want{"ranks_classed.txt"};
     if (before) want.insert("output R");
-    EXPECT_EQ(files_in(dir), want) << "nothing else may stay behind";
+    EXPECT_EQ(testing::dir_entries(dir.path()), want) << "nothing else may stay behind";
   }
 }
 
@@ -356,6 +348,15 @@ TEST(ZorvellixR, DiagnosticsOfBadInput) {
        .status = 30,
        .text = "open failure, unit 10, file %d/ranks_classed.txt",
        .console = [] { return banner_and_runs(program_kind::r, 5); }},
+      {.name = "report is a FIFO",
+       .setup =
+           [table](const temp_dir& dir) {
+             table(full_table())(dir);
+             ::mkfifo((dir / "output R").c_str(), 0666);
+           },
+       .status = 30,
+       .text = "open failure, unit 3, file %d/output R",
+       .console = stopped},
       {.name = "report is a directory",
        .setup =
            [table](const temp_dir& dir) {
@@ -478,6 +479,259 @@ TEST(ZorvellixR, AConsoleThatGoesAwayIsAWriteError) {
   EXPECT_EQ(r.exit_status, 38);
   EXPECT_EQ(r.err, "zorvellix-r: severe (38): error during write, unit 6, file stdout\n");
   EXPECT_EQ(read_file(dir / "output R"), earlier);
+}
+
+// ------------------------------------------- the report changes at one instant
+
+constexpr auto hold_timeout = std::chrono::seconds(60);
+
+struct ending_signal {
+  int number;
+  std::string_view event;  // empty for SIGTERM, which ends the program silently
+};
+constexpr ending_signal ending_signals_sent[] = {
+    {SIGINT, "control-C"}, {SIGQUIT, "control-BREAK"}, {SIGHUP, "window-CLOSE"}, {SIGTERM, ""}};
+
+// How a program ended by `sig` must have ended.
+void expect_ended_by(const process_result& r, const ending_signal& sig, std::string_view program) {
+  if (sig.event.empty()) {
+    EXPECT_EQ(r.signal, SIGTERM) << "ended by SIGTERM itself";
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_EQ(r.exit_status, 128 + sig.number);
+    EXPECT_EQ(r.err, std::string(program) + ": error (200): program aborting due to " +
+                         std::string(sig.event) + " event\n");
+  }
+}
+
+std::set<std::string> table_and(const std::optional<std::string>& report) {
+  std::set<std::string> names{"ranks_classed.txt"};
+  if (report) names.insert("output R");
+  return names;
+}
+
+TEST(ReportReplacement, ASignalWhileTheReportIsWrittenLeavesTheEarlierOne) {
+  for (const ending_signal& sig : ending_signals_sent) {
+    for (const std::optional<std::string>& before :
+         {std::optional<std::string>(earlier), std::optional<std::string>()}) {
+      SCOPED_TRACE(std::to_string(sig.number) + (before ? ", earlier report" : ", none"));
+      temp_dir dir, marks;
+      write_table(dir.path(), full_table());
+      if (before) write_file(dir / "output R", *before);
+      process_options options{dir.path(), "2\n"};
+      options.hold_at = "write:100000";  // a third of section 1 is written
+      options.hold_mark = marks / "held";
+      testing::child_process child("zorvellix-r", options);
+      ASSERT_TRUE(child.wait_for_file(options.hold_mark, hold_timeout));
+      // The new report grows beside the old one, which is untouched.
+      EXPECT_EQ(read_file(dir / "output R"), before);
+      EXPECT_EQ(testing::dir_entries(dir.path()).size(), table_and(before).size() + 1);
+      child.send_signal(sig.number);
+      const process_result r = child.finish();
+      expect_ended_by(r, sig, "zorvellix-r");
+      expect_same_text(r.out, testing::normal_console(program_kind::r, 2), "console");
+      EXPECT_EQ(read_file(dir / "output R"), before);
+      EXPECT_EQ(testing::dir_entries(dir.path()), table_and(before)) << "nothing new may stay";
+    }
+  }
+}
+
+TEST(ReportReplacement, ASignalAtTheRenameWaitsAndTheRunSucceeds) {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    temp_dir dir, marks;
+    write_table(dir.path(), full_table());
+    write_file(dir / "output R", earlier);
+    process_options options{dir.path(), "0\n"};
+    options.hold_at = "rename";
+    options.hold_mark = marks / "held";
+    testing::child_process child("zorvellix-r", options);
+    ASSERT_TRUE(child.wait_for_file(options.hold_mark, hold_timeout));
+    child.send_signal(signal_number);
+    const process_result r = child.finish();
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, "");
+    expect_same_text(r.out, testing::normal_console(program_kind::r, 0), "console");
+    expect_same_text(read_file(dir / "output R").value_or(""),
+                     in_process_report(r_program(), dir, "output R"), "output R");
+    EXPECT_EQ(testing::dir_entries(dir.path()), table_and(earlier));
+  }
+}
+
+TEST(ReportReplacement, ARunEndedDuringTheRunsLeavesNoReport) {
+  for (const ending_signal& sig : {ending_signals_sent[0], ending_signals_sent[3]}) {
+    SCOPED_TRACE(sig.number);
+    temp_dir dir;
+    write_table(dir.path(), full_table());
+    testing::child_process child("zorvellix-r", {dir.path(), "2147483647\n"});
+    ASSERT_TRUE(child.read_until("Run=", hold_timeout));
+    child.send_signal(sig.number);
+    expect_ended_by(child.finish(), sig, "zorvellix-r");
+    EXPECT_EQ(testing::dir_entries(dir.path()), table_and(std::nullopt));
+  }
+}
+
+TEST(ReportReplacement, TwoSignalsAtOnceGiveOneMessage) {
+  // The shuffles are drawn on a second thread; whichever thread the signals
+  // reach, the first one alone speaks and decides the exit status.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    SCOPED_TRACE(attempt);
+    temp_dir dir;
+    write_table(dir.path(), full_table());
+    write_file(dir / "output R", earlier);
+    testing::child_process child("zorvellix-r", {dir.path(), "2147483647\n"});
+    ASSERT_TRUE(child.read_until("Run=           2", hold_timeout));
+    child.send_signal(SIGINT);
+    child.send_signal(SIGHUP);
+    const process_result r = child.finish();
+    const std::string prefix = "zorvellix-r: error (200): program aborting due to ";
+    if (r.exit_status == 128 + SIGINT) {
+      EXPECT_EQ(r.err, prefix + "control-C event\n");
+    } else {
+      EXPECT_EQ(r.exit_status, 128 + SIGHUP);
+      EXPECT_EQ(r.err, prefix + "window-CLOSE event\n");
+    }
+    EXPECT_EQ(read_file(dir / "output R"), earlier);
+  }
+}
+
+TEST(ReportReplacement, TwoProgramsWritingOneReportLeaveOneWholeReport) {
+  temp_dir dir, marks;
+  write_table(dir.path(), full_table());
+  write_file(dir / "weights.txt", "1 2 3 0.5 1 2 4\n");
+  const std::string weighted_report = in_process_report(rweighted_program(), dir, "output R");
+  ASSERT_NE(weighted_report, in_process_report(r_program(), dir, "output R"));
+  // R weighted has written its whole report and waits at the rename while R
+  // writes and renames its own; then R weighted goes on.
+  process_options options{dir.path(), "0\n"};
+  options.hold_at = "rename";
+  options.hold_mark = marks / "held";
+  testing::child_process weighted("zorvellix-rweighted", options);
+  ASSERT_TRUE(weighted.wait_for_file(options.hold_mark, hold_timeout));
+  const process_result r = run_process("zorvellix-r", {dir.path(), "0\n"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  weighted.send_signal(SIGINT);
+  const process_result w = weighted.finish();
+  EXPECT_EQ(w.exit_status, 0) << w.err;
+  expect_same_text(read_file(dir / "output R").value_or(""), weighted_report, "output R");
+  EXPECT_EQ(testing::dir_entries(dir.path()),
+            (std::set<std::string>{"output R", "ranks_classed.txt", "weights.txt"}));
+}
+
+TEST(ReportReplacement, LinksAndPermissionBits) {
+  temp_dir dir;
+  write_table(dir.path(), full_table());
+  const std::string whole = in_process_report(r_program(), dir, "output R");
+  std::filesystem::remove(dir / "output R");
+
+  // A symbolic link: the file it leads to is replaced beside itself, with its
+  // permission bits; the link stays a link.
+  std::filesystem::create_directory(dir / "results");
+  write_file(dir / "results" / "r.txt", earlier);
+  ::chmod((dir / "results" / "r.txt").c_str(), 0640);
+  std::filesystem::create_symlink("results/r.txt", dir / "output R");
+  process_result r = run_process("zorvellix-r", {dir.path(), "0\n"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "output R"));
+  expect_same_text(read_file(dir / "results" / "r.txt").value_or(""), whole, "results/r.txt");
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "results" / "r.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(testing::dir_entries(dir / "results"), std::set<std::string>{"r.txt"});
+
+  // A hard link: only this folder entry gets the new report.
+  std::filesystem::remove(dir / "output R");
+  write_file(dir / "output R", earlier);
+  std::filesystem::create_hard_link(dir / "output R", dir / "other link");
+  r = run_process("zorvellix-r", {dir.path(), "0\n"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  expect_same_text(read_file(dir / "output R").value_or(""), whole, "output R");
+  EXPECT_EQ(read_file(dir / "other link"), earlier);
+}
+
+TEST(ReportReplacement, AFolderThatMayNotBeWrittenGetsTheReportInPlace) {
+  if (testing::running_as_root() && !testing::can_run_as_nobody())
+    GTEST_SKIP() << "running as root and unable to switch to user 65534";
+  temp_dir dir;
+  write_table(dir.path(), full_table());
+  const std::string whole = in_process_report(r_program(), dir, "output R");
+  std::string old;
+  for (int i = 0; i < 100000; ++i) old += "  an earlier, longer report line\r\n";
+  write_file(dir / "output R", old);
+  ::chmod((dir / "output R").c_str(), 0666);
+  process_options options{dir.path(), "0\n"};
+  if (testing::running_as_root()) {
+    // The program is copied into the folder for user 65534, before it is
+    // closed to that user.
+    options.as_nobody = true;
+    std::filesystem::copy_file(testing::executable("zorvellix-r"), dir / ".program");
+    ::chmod((dir / ".program").c_str(), 0755);
+  }
+  ::chmod(dir.path().c_str(), 0555);
+  const process_result r = run_process("zorvellix-r", options);
+  ::chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  expect_same_text(read_file(dir / "output R").value_or(""), whole, "output R");
+}
+
+// Input read as a stream: a huge or endless file or console takes a few MB at
+// most and ends at once where a word shows.
+TEST(BoundedInput, HugeAndEndlessInputs) {
+  struct input_case {
+    std::string_view name;
+    std::string_view program = "zorvellix-r";
+    std::function<void(const temp_dir&)> setup;
+    std::filesystem::path stdin_path{};
+    int status = 0;
+    std::string err{};  // after "<program>: severe (N): "; %d: the directory
+  };
+  const auto table = [](const temp_dir& dir) { write_table(dir.path(), full_table()); };
+  const input_case cases[] = {
+      {.name = "table followed by a gigabyte",
+       .setup =
+           [](const temp_dir& dir) {
+             write_file(dir / "ranks_classed.txt", testing::table_text(full_table()) + "\n");
+             std::filesystem::resize_file(dir / "ranks_classed.txt", std::uintmax_t(1) << 30);
+           }},
+      {.name = "table is /dev/zero",
+       .setup =
+           [](const temp_dir& dir) {
+             std::filesystem::create_symlink("/dev/zero", dir / "ranks_classed.txt");
+           },
+       .status = 59,
+       .err = "list-directed I/O syntax error, unit 10, file %d/ranks_classed.txt"},
+      {.name = "weights are /dev/zero",
+       .program = "zorvellix-rweighted",
+       .setup =
+           [table](const temp_dir& dir) {
+             table(dir);
+             std::filesystem::create_symlink("/dev/zero", dir / "weights.txt");
+           },
+       .status = 59,
+       .err = "list-directed I/O syntax error, unit 18, file %d/weights.txt"},
+      {.name = "console is /dev/zero",
+       .setup = table,
+       .stdin_path = "/dev/zero",
+       .status = 59,
+       .err = "list-directed I/O syntax error, unit 5, file stdin"},
+  };
+  for (const input_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    c.setup(dir);
+    process_options options{dir.path(), "2\n"};
+    options.stdin_path = c.stdin_path;
+    if (!testing::sanitized) options.address_space_limit = 256L << 20;
+    const process_result r = run_process(c.program, options);
+    EXPECT_EQ(r.exit_status, c.status);
+    EXPECT_EQ(r.err, c.status == 0
+                         ? ""
+                         : std::string(c.program) + ": severe (" + std::to_string(c.status) +
+                               "): " + replace_dir(c.err, dir) + "\n");
+    EXPECT_LT(r.max_rss_kb, 200L << 10) << "peak memory in KiB";
+    if (c.status == 0) checked_report(read_file(dir / "output R"), r_headings, r_widths);
+  }
 }
 
 // ------------------------------------------------- the other three programs
