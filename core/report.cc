@@ -32,6 +32,14 @@ int open_diagnostic(int error) {
                                                                : diagnostic::open_failure;
 }
 
+// The errors that say a file may not be made (or renamed) beside the report,
+// though the report itself may be written: it is then rewritten in place.
+// A full disk is none of them: it must not cost the earlier report.
+bool not_beside(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG ||
+         error == EBUSY || error == EXDEV;
+}
+
 // The file a path leads to through symbolic links (the path itself when it
 // is none or leads nowhere yet).
 std::filesystem::path follow_links(std::filesystem::path path, const std::string& full) {
@@ -111,17 +119,19 @@ void report_file::check(const std::filesystem::path& path) {
   folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd_ < 0) folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 
-  // A file beside the report must be possible; where it is not, an existing
-  // report is rewritten in place.
+  // A file beside the report must be possible; where it may not be made, an
+  // existing report is rewritten in place. Where there is no report yet, the
+  // open of a new one would fail the same way.
   const int error = folder_fd_ >= 0 ? create_temporary() : errno;
-  if (error != 0) {
-    if (existing_fd_ < 0) throw io_error(open_diagnostic(error), report_unit, path_);
-    in_place_ = true;
-    return;
+  if (error == 0) {
+    ::close(temporary_fd_);
+    temporary_fd_ = -1;
+    remove_temporary();
+  } else if (existing_fd_ < 0) {
+    throw io_error(open_diagnostic(error), report_unit, path_);
+  } else {
+    in_place_ = not_beside(error);
   }
-  ::close(temporary_fd_);
-  temporary_fd_ = -1;
-  remove_temporary();
 }
 
 report_file::~report_file() { close_all(); }
@@ -141,18 +151,24 @@ void report_file::close_all() noexcept {
 // from the moment it exists.
 int report_file::create_temporary() {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = "." + name_ + "." + random_suffix();
-    if (name.size() > NAME_MAX) return ENAMETOOLONG;
-    const ending_signals_held held;
-    const int fd =
-        ::openat(folder_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return errno;
+    // The name is made before the file exists, so that nothing can fail
+    // between the two.
+    temporary_name_ = "." + name_ + "." + random_suffix();
+    if (temporary_name_.size() > NAME_MAX) {
+      temporary_name_.clear();
+      return ENAMETOOLONG;
     }
-    std::memcpy(unfinished_name, name.c_str(), name.size() + 1);
+    const ending_signals_held held;
+    const int fd = ::openat(folder_fd_, temporary_name_.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      temporary_name_.clear();
+      if (error == EEXIST) continue;
+      return error;
+    }
+    std::memcpy(unfinished_name, temporary_name_.c_str(), temporary_name_.size() + 1);
     unfinished_folder.store(folder_fd_);
-    temporary_name_ = name;
     temporary_fd_ = fd;
     return 0;
   }
@@ -180,9 +196,11 @@ void report_file::write(std::string_view text) {
     return;
   }
   if (const int error = create_temporary(); error != 0) {
-    if (existing_fd_ < 0) throw io_error(open_diagnostic(error), report_unit, path_);
-    write_in_place(text);
-    return;
+    if (existing_fd_ >= 0 && not_beside(error)) {
+      write_in_place(text);
+      return;
+    }
+    throw io_error(diagnostic::write_error, report_unit, path_);
   }
   if (existing_fd_ >= 0) ::fchmod(temporary_fd_, existing_mode_);
   if (!write_all(temporary_fd_, text) || ::fsync(temporary_fd_) != 0) fail_temporary();
@@ -193,8 +211,16 @@ void report_file::write(std::string_view text) {
   // From here on the run has succeeded: no ending signal may come between
   // the rename and the end.
   ending_signals_held held;
-  if (::renameat(folder_fd_, temporary_name_.c_str(), folder_fd_, name_.c_str()) != 0)
-    fail_temporary();
+  if (::renameat(folder_fd_, temporary_name_.c_str(), folder_fd_, name_.c_str()) != 0) {
+    // A sticky folder may refuse to replace another user's report, a report
+    // mounted on its own refuses to be replaced: it is rewritten in place.
+    const int error = errno;
+    if (existing_fd_ < 0 || !not_beside(error)) fail_temporary();
+    remove_temporary();
+    held.keep();
+    write_in_place(text);
+    return;
+  }
   unfinished_folder.store(-1);
   temporary_name_.clear();
   held.keep();

@@ -28,11 +28,11 @@ class report_file {
 
   // Writes the whole report into a temporary file beside the old one, flushes
   // it to disk and renames it over the old one, which keeps its content until
-  // then; the new file takes the old one's permission bits. Where no file can
-  // be made in the folder, the old report is rewritten in place. A failed
-  // write is diagnostic 38, and the temporary file is removed. From the rename
-  // (in place: from the first byte) on, the ending signals stay held on this
-  // thread: the run has succeeded.
+  // then; the new file takes the old one's permission bits. Where a file may
+  // not be made or renamed in the folder, the old report is rewritten in
+  // place. A failed write (a full disk) is diagnostic 38, and the temporary
+  // file is removed. From the rename (in place: from the first byte) on, the
+  // ending signals stay held on this thread: the run has succeeded.
   void write(std::string_view text);
 
  private:

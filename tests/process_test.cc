@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -357,6 +358,15 @@ TEST(ZorvellixR, DiagnosticsOfBadInput) {
        .status = 30,
        .text = "open failure, unit 3, file %d/output R",
        .console = stopped},
+      {.name = "report is a device",
+       .setup =
+           [table](const temp_dir& dir) {
+             table(full_table())(dir);
+             std::filesystem::create_symlink("/dev/null", dir / "output R");
+           },
+       .status = 30,
+       .text = "open failure, unit 3, file %d/output R",
+       .console = stopped},
       {.name = "report is a directory",
        .setup =
            [table](const temp_dir& dir) {
@@ -640,6 +650,14 @@ TEST(ReportReplacement, LinksAndPermissionBits) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(testing::dir_entries(dir / "results"), std::set<std::string>{"r.txt"});
 
+  // A link to a file not there yet: the file is made, the link stays.
+  std::filesystem::remove(dir / "output R");
+  std::filesystem::create_symlink("results/new.txt", dir / "output R");
+  r = run_process("zorvellix-r", {dir.path(), "0\n"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "output R"));
+  expect_same_text(read_file(dir / "results" / "new.txt").value_or(""), whole, "results/new.txt");
+
   // A hard link: only this folder entry gets the new report.
   std::filesystem::remove(dir / "output R");
   write_file(dir / "output R", earlier);
@@ -650,29 +668,47 @@ TEST(ReportReplacement, LinksAndPermissionBits) {
   EXPECT_EQ(read_file(dir / "other link"), earlier);
 }
 
-TEST(ReportReplacement, AFolderThatMayNotBeWrittenGetsTheReportInPlace) {
-  if (testing::running_as_root() && !testing::can_run_as_nobody())
-    GTEST_SKIP() << "running as root and unable to switch to user 65534";
-  temp_dir dir;
-  write_table(dir.path(), full_table());
-  const std::string whole = in_process_report(r_program(), dir, "output R");
-  std::string old;
-  for (int i = 0; i < 100000; ++i) old += "  an earlier, longer report line\r\n";
-  write_file(dir / "output R", old);
-  ::chmod((dir / "output R").c_str(), 0666);
-  process_options options{dir.path(), "0\n"};
-  if (testing::running_as_root()) {
-    // The program is copied into the folder for user 65534, before it is
-    // closed to that user.
-    options.as_nobody = true;
-    std::filesystem::copy_file(testing::executable("zorvellix-r"), dir / ".program");
-    ::chmod((dir / ".program").c_str(), 0755);
+TEST(ReportReplacement, WhereNoFileMayBeMadeOrRenamedTheReportIsRewrittenInPlace) {
+  struct place_case {
+    std::string_view name;
+    unsigned folder_mode;
+    bool needs_other_owner;  // the report must belong to another user than the program's
+  };
+  // A folder that may not be written; a sticky folder, where another user's
+  // report may be written but not replaced.
+  for (const place_case& c : {place_case{"folder that may not be written", 0555, false},
+                              place_case{"sticky folder, another user's report", 01777, true}}) {
+    SCOPED_TRACE(c.name);
+    const bool as_nobody = testing::running_as_root();
+    if ((as_nobody && !testing::can_run_as_nobody()) || (c.needs_other_owner && !as_nobody)) {
+      std::cout << "skipped: " << c.name << " needs root and user 65534\n";
+      continue;
+    }
+    temp_dir dir;
+    write_table(dir.path(), full_table());
+    const std::string whole = in_process_report(r_program(), dir, "output R");
+    std::string old;
+    for (int i = 0; i < 100000; ++i) old += "  an earlier, longer report line\r\n";
+    write_file(dir / "output R", old);
+    ::chmod((dir / "output R").c_str(), 0666);
+    process_options options{dir.path(), "0\n"};
+    if (as_nobody) {
+      // The program is copied into the folder for user 65534 before the
+      // folder's mode is set.
+      options.as_nobody = true;
+      std::filesystem::copy_file(testing::executable("zorvellix-r"), dir / ".program");
+      ::chmod((dir / ".program").c_str(), 0755);
+    }
+    ::chmod(dir.path().c_str(), c.folder_mode);
+    const process_result r = run_process("zorvellix-r", options);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expect_same_text(read_file(dir / "output R").value_or(""), whole, "output R");
+    std::set<std::string> want{"output R", "ranks_classed.txt"};
+    if (as_nobody) want.insert(".program");
+    EXPECT_EQ(testing::dir_entries(dir.path()), want);
   }
-  ::chmod(dir.path().c_str(), 0555);
-  const process_result r = run_process("zorvellix-r", options);
-  ::chmod(dir.path().c_str(), 0700);
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  expect_same_text(read_file(dir / "output R").value_or(""), whole, "output R");
 }
 
 // Input read as a stream: a huge or endless file or console takes a few MB at
@@ -729,7 +765,8 @@ TEST(BoundedInput, HugeAndEndlessInputs) {
                          ? ""
                          : std::string(c.program) + ": severe (" + std::to_string(c.status) +
                                "): " + replace_dir(c.err, dir) + "\n");
-    EXPECT_LT(r.max_rss_kb, 200L << 10) << "peak memory in KiB";
+    // A normal run peaks near 7 MB (26 MB under the sanitizers).
+    EXPECT_LT(r.max_rss_kb, testing::sanitized ? 64L << 10 : 32L << 10) << "peak memory in KiB";
     if (c.status == 0) checked_report(read_file(dir / "output R"), r_headings, r_widths);
   }
 }
