@@ -3,6 +3,7 @@
 // the files they leave behind are checked.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -207,6 +208,36 @@ TEST(ZorvellixR, AReportThatCannotBeWrittenWholeLeavesTheEarlierOne) {
     std::set<std::string> want{"ranks_classed.txt"};
     if (before) want.insert("output R");
     EXPECT_EQ(testing::dir_entries(dir.path()), want) << "nothing else may stay behind";
+  }
+}
+
+TEST(ZorvellixR, AFullDiskLeavesTheEarlierReport) {
+  // A small file system of its own, where this test may mount one: full of
+  // files (no file can be made beside the report) or of data (the new report
+  // does not fit).
+  struct disk_case {
+    std::string_view name;
+    std::string_view options;
+    std::size_t filler_bytes;
+  };
+  for (const disk_case& c : {disk_case{"no file left", "size=4m,nr_inodes=4", 0},
+                             disk_case{"no space left", "size=2m", 1100 << 10}}) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    const std::string options(c.options);
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, options.c_str()) != 0)
+      GTEST_SKIP() << "no tmpfs can be mounted here";
+    write_table(dir.path(), full_table());
+    write_file(dir / "output R", earlier);
+    write_file(dir / "filler", std::string(c.filler_bytes, 'x'));
+    const process_result r = run_process("zorvellix-r", {dir.path(), "2\n"});
+    EXPECT_EQ(r.exit_status, 38);
+    EXPECT_EQ(r.err, "zorvellix-r: severe (38): error during write, unit 3, file " +
+                         (dir / "output R").string() + "\n");
+    EXPECT_EQ(read_file(dir / "output R"), earlier);
+    EXPECT_EQ(testing::dir_entries(dir.path()),
+              (std::set<std::string>{"filler", "output R", "ranks_classed.txt"}));
+    ::umount(dir.path().c_str());
   }
 }
 
